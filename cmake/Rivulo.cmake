@@ -1,0 +1,86 @@
+# Build helpers shared by every subsystem.
+#
+# Logic libraries hold the behaviour of the program and must run without a
+# window system: rivulo_logic_library() records them, and
+# rivulo_check_logic_libraries() stops the configure step when one of them,
+# directly or through another target, links Qt Widgets.
+
+set_property(GLOBAL PROPERTY RIVULO_LOGIC_LIBRARIES "")
+
+function(rivulo_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+# rivulo_logic_library(NAME DIR LIBS...): a static library of all sources in DIR.
+function(rivulo_logic_library name dir)
+  file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  add_library(${name} STATIC ${_src})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARGN})
+  rivulo_warnings(${name})
+  set_property(GLOBAL APPEND PROPERTY RIVULO_LOGIC_LIBRARIES ${name})
+endfunction()
+
+function(_rivulo_collect_links target out)
+  set(_seen ${${out}})
+  if(NOT TARGET ${target})
+    set(${out} ${_seen} PARENT_SCOPE)
+    return()
+  endif()
+  get_target_property(_alias ${target} ALIASED_TARGET)
+  if(_alias)
+    set(target ${_alias})
+  endif()
+  list(FIND _seen ${target} _idx)
+  if(NOT _idx EQUAL -1)
+    return()
+  endif()
+  list(APPEND _seen ${target})
+  get_target_property(_links ${target} INTERFACE_LINK_LIBRARIES)
+  get_target_property(_type ${target} TYPE)
+  if(NOT _type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(_direct ${target} LINK_LIBRARIES)
+    if(_direct)
+      list(APPEND _links ${_direct})
+    endif()
+  endif()
+  foreach(_l IN LISTS _links)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _l "${_l}")
+    if(_l AND NOT _l MATCHES "^\\$<")
+      _rivulo_collect_links(${_l} _seen)
+    endif()
+  endforeach()
+  set(${out} ${_seen} PARENT_SCOPE)
+endfunction()
+
+function(rivulo_check_logic_libraries)
+  get_property(_libs GLOBAL PROPERTY RIVULO_LOGIC_LIBRARIES)
+  foreach(_lib IN LISTS _libs)
+    set(_all "")
+    _rivulo_collect_links(${_lib} _all)
+    foreach(_dep IN LISTS _all)
+      if(_dep MATCHES "Widgets")
+        message(FATAL_ERROR "${_lib} is a logic library and must not link ${_dep}: "
+                            "move the widget code into a window library")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# rivulo_test(NAME SOURCES... LIBS ...): one Qt Test executable run by CTest,
+# headless.
+function(rivulo_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}
+                             ${PROJECT_SOURCE_DIR}/tests)
+  rivulo_warnings(${name})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox --disable-background-networking")
+endfunction()

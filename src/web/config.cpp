@@ -1,0 +1,66 @@
+#include "web/config.h"
+
+#include <QDir>
+#include <QSettings>
+
+#include "web/files.h"
+
+namespace rivulo {
+
+const QMap<QString, QString>& Config::Defaults() {
+  static const QMap<QString, QString> kDefaults = {
+      // Companion web service (primary and mirror host).
+      {QStringLiteral("service/primary"), QStringLiteral("http://soft.rivulo.cn")},
+      {QStringLiteral("service/mirror"), QStringLiteral("http://soft2.rivulo.cn")},
+      // Marketplace hosts and domains.
+      {QStringLiteral("web/item_host"), QStringLiteral("item.taobao.com")},
+      {QStringLiteral("web/short_wait_ms"), QStringLiteral("5000")},
+      {QStringLiteral("web/long_wait_ms"), QStringLiteral("60000")},
+      // Add action: addresses of other marketplaces and the service pages
+      // that present the separate tools for them.
+      {QStringLiteral("collect/paipai_domain"), QStringLiteral("paipai.com")},
+      {QStringLiteral("collect/portal_domain"), QStringLiteral("qq.com")},
+      {QStringLiteral("collect/alibaba_domain"), QStringLiteral("1688.com")},
+      {QStringLiteral("collect/paipai_tool_page"), QStringLiteral("/soft/velmora/paipai_tool.htm")},
+      {QStringLiteral("collect/alibaba_tool_page"), QStringLiteral("/soft/velmora/alibaba_tool.htm")},
+      // Export: the placeholder picture for a failed picture-space picture and
+      // the two picture-host label rewrites of the description pictures.
+      {QStringLiteral("export/placeholder_host"), QStringLiteral("img01.taobaocdn.com")},
+      {QStringLiteral("export/rewrite1_from"), QStringLiteral("img01")},
+      {QStringLiteral("export/rewrite1_to"), QStringLiteral("img03")},
+      {QStringLiteral("export/rewrite2_from"), QStringLiteral("img02")},
+      {QStringLiteral("export/rewrite2_to"), QStringLiteral("img04")},
+      {QStringLiteral("export/title_folder_wait_ms"), QStringLiteral("5000")},
+  };
+  return kDefaults;
+}
+
+Config::Config() : values_(Defaults()) {}
+
+Config Config::Load(const QString& applicationFolder) {
+  Config config;
+  const QString path = JoinPath(applicationFolder, QStringLiteral("rivulo.ini"));
+  if (!FileExists(path)) return config;
+  QSettings ini(path, QSettings::IniFormat);
+  for (const QString& key : ini.allKeys()) config.values_[key] = ini.value(key).toString();
+  return config;
+}
+
+QString Config::Text(const QString& key) const { return values_.value(key); }
+
+int Config::Number(const QString& key) const { return values_.value(key).toInt(); }
+
+std::chrono::milliseconds Config::Millis(const QString& key) const {
+  return std::chrono::milliseconds(values_.value(key).toLongLong());
+}
+
+void Config::Set(const QString& key, const QString& value) { values_[key] = value; }
+
+bool Config::Save(const QString& path) const {
+  QSettings ini(path, QSettings::IniFormat);
+  for (auto it = values_.cbegin(); it != values_.cend(); ++it) ini.setValue(it.key(), it.value());
+  ini.sync();
+  return ini.status() == QSettings::NoError;
+}
+
+}  // namespace rivulo

@@ -1,0 +1,38 @@
+// Files of the application folder and the system code page.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace rivulo {
+
+// The application folder: the executable's folder, or the folder named by the
+// environment variable RIVULO_APP_DIR (tests, portable use, the headless
+// command's --app-dir).
+QString ApplicationFolder();
+void SetApplicationFolder(const QString& folder);  // overrides both
+
+// folder + native separator + name, without a second separator when the
+// folder already ends in one (a drive root such as "C:\").
+QString JoinPath(const QString& folder, const QString& name);
+// The native separator ("\" on Windows, "/" elsewhere).
+QChar PathSeparator();
+
+// True when the file can be opened for reading and closed again; a folder, a
+// missing or a locked file give false.
+bool FileExists(const QString& path);
+
+// The system code page of the files, service pages and address files: GBK.
+QString DecodeGbk(const QByteArray& bytes);
+QByteArray EncodeGbk(const QString& text);
+
+// Reads a GBK text file whole; "" when it cannot be read.
+QString ReadGbkFile(const QString& path);
+// The first line of a GBK text file (without its line end); "" when unreadable.
+QString FirstGbkLine(const QString& path);
+// Writes `text` as GBK, replacing the file through a temporary file renamed
+// into place; false when the file could not be written.
+bool WriteGbkFile(const QString& path, const QString& text);
+
+}  // namespace rivulo

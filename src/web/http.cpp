@@ -1,0 +1,173 @@
+#include "web/http.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include "web/browser.h"
+#include "web/config.h"
+#include "web/files.h"
+#include "web/text.h"
+
+namespace rivulo {
+
+QString PictureTypeOf(const QByteArray& body) {
+  const auto byte = [&](int i) { return i < body.size() ? static_cast<unsigned char>(body[i]) : -1; };
+  if (body.size() < 2) return QString();
+  if (byte(0) == 255 && byte(1) == 216) return QStringLiteral("JPG");
+  if (byte(0) == 71 && byte(1) == 73) return QStringLiteral("GIF");
+  if (byte(0) == 66 && byte(1) == 77) return QStringLiteral("BMP");
+  if (byte(0) == 137 && byte(1) == 80) return QStringLiteral("PNG");
+  if (body.size() >= 5 && byte(0) == 0 && byte(1) == 0 && byte(2) == 1 && byte(3) == 0 &&
+      byte(4) == 1)
+    return QStringLiteral("ICO");
+  return QString();
+}
+
+QString DecodeBytes(const QByteArray& bytes, const QString& charset) {
+  QStringDecoder decoder(charset.toLatin1().constData());
+  if (!decoder.isValid()) return QString();
+  return decoder.decode(bytes);
+}
+
+Http::Http(std::chrono::milliseconds shortWait, std::chrono::milliseconds longWait, QObject* parent)
+    : QObject(parent),
+      manager_(new QNetworkAccessManager(this)),
+      shortWait_(shortWait),
+      longWait_(longWait) {
+  // Every call stands on its own: no cookies are kept between calls.
+  manager_->setCookieJar(nullptr);
+  manager_->setAutoDeleteReplies(false);
+}
+
+Http::Http(const Config& config, QObject* parent)
+    : Http(config.ShortWait(), config.LongWait(), parent) {}
+
+Http::~Http() = default;
+
+void Http::SetWaits(std::chrono::milliseconds shortWait, std::chrono::milliseconds longWait) {
+  shortWait_ = shortWait;
+  longWait_ = longWait;
+}
+
+void Http::SetResolver(std::unique_ptr<FinalAddressResolver> resolver) {
+  resolver_ = std::move(resolver);
+}
+
+namespace {
+
+// Runs the event loop until the reply finishes or the deadline passes. The
+// wait sleeps in the event loop: no polling, no processor time while idle.
+bool WaitFor(QNetworkReply* reply, std::chrono::milliseconds deadline) {
+  if (reply->isFinished()) return true;
+  QEventLoop loop;
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  timer.start(deadline);
+  loop.exec();
+  return reply->isFinished();
+}
+
+}  // namespace
+
+// Sends the GET, waits, and on time-out aborts and sends it once more. `ok` is
+// false when neither try completed.
+QByteArray Http::Fetch(const QString& address, WaitMode mode, bool* ok) {
+  *ok = false;
+  const QUrl url(address, QUrl::TolerantMode);
+  if (!url.isValid()) return QByteArray();
+  const auto deadline = mode == kShortWait ? shortWait_ : longWait_;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    ++requestsSent_;
+    QPointer<QNetworkReply> reply = manager_->get(request);
+    const bool finished = WaitFor(reply, deadline);
+    if (finished) {
+      QByteArray body = reply->readAll();
+      reply->deleteLater();
+      *ok = true;
+      return body;
+    }
+    reply->abort();
+    reply->deleteLater();
+  }
+  return QByteArray();
+}
+
+QString Http::FetchPageText(const QString& address, WaitMode mode) {
+  if (!address.contains(QLatin1String("http://")) || TrimBlanks(address).isEmpty())
+    return QString();
+  bool ok = false;
+  const QByteArray body = Fetch(address, mode, &ok);
+  if (!ok || body.isEmpty()) return QString();
+  return DecodeGbk(body);
+}
+
+QString Http::FetchPageTextUtf8(const QString& address, WaitMode mode) {
+  if (!address.contains(QLatin1String("http://")) || TrimBlanks(address).isEmpty())
+    return QString();
+  bool ok = false;
+  const QByteArray body = Fetch(address, mode, &ok);
+  if (!ok || body.isEmpty()) return QString();
+  return DecodeBytes(body, QStringLiteral("utf-8"));
+}
+
+QString Http::DownloadFile(const QString& address, const QString& targetPath) {
+  if (!address.startsWith(QLatin1String("http://"))) return QString();
+  // The query part is never sent.
+  const qsizetype query = address.indexOf(QLatin1Char('?'));
+  const QString bare = query < 0 ? address : address.left(query);
+  bool ok = false;
+  const QByteArray body = Fetch(bare, kLongWait, &ok);
+  if (!ok || body.isEmpty()) return QString();
+
+  QString type = PictureTypeOf(body);
+  QString path = targetPath;
+  const QString ending = targetPath.right(4);
+  if (ending == QLatin1String(".tbi") || ending == QLatin1String(".exe") ||
+      ending == QLatin1String(".rar")) {
+    type = QStringLiteral("1");
+  } else {
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    qsizetype separator = path.lastIndexOf(QLatin1Char('/'));
+    if (separator < 0) separator = path.lastIndexOf(QLatin1Char('\\'));
+    if (dot > separator)
+      path = path.left(dot) + QLatin1Char('.') + type;
+    else
+      path = path + QLatin1Char('.') + type;
+  }
+  if (type.isEmpty()) return QString();
+
+  // Through a temporary file renamed into place: a failed write never leaves
+  // a half-written or emptied file under the target name, and a file that
+  // could not be written is not reported as stored.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return QString();
+  if (file.write(body) != body.size()) {
+    file.cancelWriting();
+    return QString();
+  }
+  if (!file.commit()) return QString();
+  return type;
+}
+
+QString Http::ResolveFinalAddress(const QString& address) {
+  if (!address.startsWith(QLatin1String("http://"))) return QString();
+  if (!resolver_) resolver_ = MakeBrowserResolver();
+  if (!resolver_) return QString();
+  return resolver_->Resolve(address, longWait_);
+}
+
+}  // namespace rivulo

@@ -1,0 +1,88 @@
+// The one network access point of the program.
+//
+// Every page, answer, picture and redirect goes through an Http object. The
+// calls block their caller but not the window: a wait runs a local event loop
+// until the reply finishes or the deadline passes, so the window stays
+// responsive and an idle wait costs no processor time. Failures are never
+// raised: a failed fetch gives "", a failed download "".
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace rivulo {
+
+class Config;
+
+// 2 selects the short wait; every other value the long wait.
+using WaitMode = int;
+constexpr WaitMode kShortWait = 2;
+constexpr WaitMode kLongWait = 1;
+
+// Picture type codes: "JPG", "GIF", "BMP", "PNG", "ICO", or "" when the first
+// bytes name none of them.
+QString PictureTypeOf(const QByteArray& body);
+
+// Decodes bytes by character-set name ("utf-8", "GBK").
+QString DecodeBytes(const QByteArray& bytes, const QString& charset);
+
+class FinalAddressResolver;
+
+class Http : public QObject {
+  Q_OBJECT
+ public:
+  Http(std::chrono::milliseconds shortWait, std::chrono::milliseconds longWait,
+       QObject* parent = nullptr);
+  explicit Http(const Config& config, QObject* parent = nullptr);
+  ~Http() override;
+
+  // GET `address` and decode the body as GBK. "" when the address lacks
+  // "http://" or is blank, on time-out after one retry, on a network error or
+  // an empty body. The HTTP status is not examined.
+  QString FetchPageText(const QString& address, WaitMode mode);
+  // The same, decoding the body as UTF-8.
+  QString FetchPageTextUtf8(const QString& address, WaitMode mode);
+
+  // Downloads `address` (without its query part) and stores the body under a
+  // name derived from `targetPath`; gives the picture type code of what was
+  // stored, "1" for a ".tbi", ".exe" or ".rar" target stored without type
+  // detection, or "" when nothing was stored. The file is written through a
+  // temporary file renamed into place.
+  QString DownloadFile(const QString& address, const QString& targetPath);
+
+  // The address a browser engine shows after loading `address` and following
+  // its redirects, page-script redirects included; "" unless the address
+  // begins with "http://".
+  QString ResolveFinalAddress(const QString& address);
+
+  void SetWaits(std::chrono::milliseconds shortWait, std::chrono::milliseconds longWait);
+  // Replaces the browser engine (tests without one).
+  void SetResolver(std::unique_ptr<FinalAddressResolver> resolver);
+
+  // Requests put on the wire so far (retries included).
+  quint64 RequestsSent() const { return requestsSent_; }
+
+ private:
+  QByteArray Fetch(const QString& address, WaitMode mode, bool* ok);
+
+  QNetworkAccessManager* manager_;
+  std::chrono::milliseconds shortWait_;
+  std::chrono::milliseconds longWait_;
+  std::unique_ptr<FinalAddressResolver> resolver_;
+  quint64 requestsSent_ = 0;
+};
+
+// Loads an address in a browser engine and reports the final address.
+class FinalAddressResolver {
+ public:
+  virtual ~FinalAddressResolver() = default;
+  virtual QString Resolve(const QString& address, std::chrono::milliseconds deadline) = 0;
+};
+
+}  // namespace rivulo

@@ -1,0 +1,174 @@
+#include "web/text.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <cstdio>
+
+namespace rivulo {
+
+QString TrimBlanks(const QString& text) {
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && text.at(begin) == QLatin1Char(' ')) ++begin;
+  while (end > begin && text.at(end - 1) == QLatin1Char(' ')) --end;
+  return text.mid(begin, end - begin);
+}
+
+namespace {
+
+// Cuts `text` after the first `marker`; a blank marker leaves the text as it
+// is, a marker that is not found empties it.
+QString SkipPast(const QString& text, const QString& marker) {
+  if (TrimBlanks(marker).isEmpty()) return text;
+  const qsizetype at = text.indexOf(marker);
+  if (at < 0) return QString();
+  return text.mid(at + marker.size());
+}
+
+}  // namespace
+
+QString ExtractAfterMarkers(const QString& text, const QString& first, const QString& second,
+                            const QString& end) {
+  QString rest = SkipPast(text, first);
+  rest = SkipPast(rest, second);
+  if (TrimBlanks(end).isEmpty()) return QString();
+  const qsizetype at = rest.indexOf(end);
+  if (at < 0) return QString();
+  return rest.left(at);
+}
+
+QString TextBetween(const QString& text, const QString& start, const QString& end) {
+  const qsizetype s = text.indexOf(start);
+  const qsizetype e = text.indexOf(end);
+  if (s < 0 || e < 0) return QString();
+  const qsizetype from = s + start.size();
+  if (e < from + 1) return QString();
+  return text.mid(from, e - from);
+}
+
+QString DecodeEntities(QString text) {
+  static const std::pair<const char16_t*, const char16_t*> kEntities[] = {
+      {u"&quot;", u"\""}, {u"&amp;", u"&"},     {u"&lt;", u"<"},      {u"&gt;", u">"},
+      {u"&nbsp;", u" "},  {u"&middot;", u"."}, {u"&times;", u"\u00D7"}, {u"&beta;", u"\u03B2"},
+  };
+  for (const auto& [entity, replacement] : kEntities)
+    text.replace(QString::fromUtf16(entity), QString::fromUtf16(replacement));
+  return text;
+}
+
+QByteArray Utf8PerUnit(const QString& text) {
+  QByteArray out;
+  out.reserve(text.size() * 3);
+  for (const QChar ch : text) {
+    const unsigned u = ch.unicode();
+    if (u < 128) {
+      out.append(char(u));
+    } else if (u < 2048) {
+      out.append(char(192 + u / 64));
+      out.append(char(128 + (u & 63)));
+    } else {
+      out.append(char(224 + u / 4096));
+      out.append(char(128 + ((u / 64) & 63)));
+      out.append(char(128 + (u & 63)));
+    }
+  }
+  return out;
+}
+
+QString PercentEncodeUtf8(const QString& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  QString out;
+  out.reserve(text.size());
+  for (const QChar ch : text) {
+    if (ch.unicode() < 128) {
+      out.append(ch);
+      continue;
+    }
+    for (const char byte : Utf8PerUnit(QString(ch))) {
+      const auto b = static_cast<unsigned char>(byte);
+      out.append(QLatin1Char('%'));
+      out.append(QLatin1Char(kHex[b >> 4]));
+      out.append(QLatin1Char(kHex[b & 15]));
+    }
+  }
+  return out;
+}
+
+QString DateText(const QDate& date, const QString& format) {
+  if (format != QLatin1String("yyyy-mm-dd") || !date.isValid()) return QString();
+  return QString::asprintf("%d-%02d-%02d", date.year(), date.month(), date.day());
+}
+
+QString TimeText(const QString& format, const QTime& now) {
+  if (format != QLatin1String("hh:mm:ss") || !now.isValid()) return QString();
+  return QString::asprintf("%02d:%02d:%02d", now.hour(), now.minute(), now.second());
+}
+
+QString CleanText(const QString& text) {
+  const QString trimmed = TrimBlanks(text);
+  if (trimmed.isEmpty()) return QString();
+  QString out;
+  out.reserve(trimmed.size());
+  for (const QChar ch : trimmed) {
+    const ushort u = ch.unicode();
+    if (u == 9 || u == 10 || u == 13 || u == 34 || u == 39) continue;
+    out.append(ch);
+  }
+  return out;
+}
+
+std::optional<QString> ItemIdFromUrl(const QString& text) {
+  if (!text.contains(QLatin1String("http://"))) return std::nullopt;
+  const qsizetype at = text.indexOf(QLatin1String("id="));
+  if (at < 0) return std::nullopt;
+  const QString rest = text.mid(at + 3);
+  const qsizetype amp = rest.indexOf(QLatin1Char('&'));
+  return amp < 0 ? rest : rest.left(amp);
+}
+
+QString ItemPageAddress(const QString& id, const QString& itemHost) {
+  return QLatin1String("http://") + itemHost + QLatin1String("/item.htm?id=") + id;
+}
+
+bool IsNumber(const QString& text) {
+  static const QRegularExpression kNumber(
+      QStringLiteral("^ *[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)? *$"));
+  return kNumber.match(text).hasMatch();
+}
+
+double NumberValue(const QString& text) {
+  if (!IsNumber(text)) return 0;
+  return std::strtod(TrimBlanks(text).toLatin1().constData(), nullptr);
+}
+
+long long RoundHalfEven(double value) {
+  return static_cast<long long>(std::nearbyint(value));  // default mode: to nearest even
+}
+
+QString FormatFixed(double value, int decimals) {
+  if (decimals < 0) decimals = 0;
+  // Half away from zero on the decimal value the user sees: 1.005 with two
+  // places gives 1.01 although its binary form lies just below the half.
+  const double scale = std::pow(10.0, decimals);
+  const double scaled = std::abs(value) * scale;
+  const double half = std::floor(scaled) + 0.5;
+  double rounded = std::abs(scaled - half) <= 1e-9 * std::max(1.0, scaled) ? std::floor(scaled) + 1
+                                                                          : std::round(scaled);
+  if (value < 0) rounded = -rounded;
+  QString out = QString::number(rounded / scale, 'f', decimals);
+  if (rounded == 0 && out.startsWith(QLatin1Char('-'))) out.remove(0, 1);
+  return out;
+}
+
+QString NumberText(double value) {
+  if (std::isfinite(value) && value == std::floor(value) && std::abs(value) < 1e15)
+    return QString::number(static_cast<long long>(value));
+  return QString::number(value, 'g', 15);
+}
+
+QString ReplaceAll(QString text, const QString& find, const QString& replacement) {
+  if (find.isEmpty()) return text;
+  return text.replace(find, replacement);
+}
+
+}  // namespace rivulo
