@@ -1,0 +1,186 @@
+#include "server.h"
+
+#include <httplib.h>
+
+#include <sstream>
+
+namespace sandbox {
+
+LoopbackServer::LoopbackServer(int port) : server_(std::make_unique<httplib::Server>()), wantedPort_(port) {
+  server_->new_task_queue = [] { return new httplib::ThreadPool(8); };
+  // Keep-alive connections would hold the pool's threads; each request of
+  // the client stands on its own anyway.
+  server_->set_keep_alive_max_count(1);
+}
+
+LoopbackServer::~LoopbackServer() { Stop(); }
+
+void LoopbackServer::Get(const std::string& path, Handler handler) {
+  std::string pattern;
+  for (char c : path) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
+    pattern += c;
+  }
+  server_->Get(pattern, [this, handler](const httplib::Request& req, httplib::Response& res) {
+    Dispatch(req, res, handler);
+  });
+}
+
+void LoopbackServer::Fallback(Handler handler) {
+  fallback_ = std::move(handler);
+  server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+    Dispatch(req, res, fallback_);
+  });
+}
+
+void LoopbackServer::Dispatch(const httplib::Request& req, httplib::Response& res,
+                              const Handler& handler) {
+  SeenRequest seen{req.method, req.path, req.target, {}};
+  for (const auto& [k, v] : req.params) seen.params[k] = v;
+  Fault fault;
+  bool haveFault = false;
+  int call = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    seen_.push_back(seen);
+    size_t best = 0;
+    for (const auto& [prefix, f] : faults_) {
+      if (req.path.rfind(prefix, 0) == 0 && (!haveFault || prefix.size() >= best)) {
+        fault = f;
+        best = prefix.size();
+        haveFault = true;
+      }
+    }
+    if (haveFault) call = ++calls_[req.path];
+  }
+  const long long latency = latencyMs_.load();
+  auto pause = std::chrono::milliseconds(latency) + (haveFault ? fault.delay : std::chrono::milliseconds(0));
+  if (pause.count() > 0) std::this_thread::sleep_for(pause);
+  if (haveFault && fault.drop) {
+    // Close without answering: the content provider fails at once.
+    res.set_content_provider(
+        1, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
+    return;
+  }
+  if (haveFault && fault.errorEvery > 0 && call % fault.errorEvery == 0) {
+    res.status = 500;
+    res.set_content("<html><body><h1>500 Internal Server Error</h1></body></html>", "text/html");
+    return;
+  }
+  handler(req, res);
+  if (haveFault && fault.truncateTo >= 0 && static_cast<size_t>(fault.truncateTo) < res.body.size()) {
+    // Announce the whole length but send only part of it, then close.
+    const std::string whole = res.body;
+    const size_t keep = static_cast<size_t>(fault.truncateTo);
+    const std::string type = res.get_header_value("Content-Type");
+    res.body.clear();
+    res.set_content_provider(whole.size(), type.empty() ? "text/plain" : type.c_str(),
+                             [whole, keep](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset < keep) {
+                                 sink.write(whole.data() + offset, keep - offset);
+                                 return true;
+                               }
+                               return false;
+                             });
+  }
+}
+
+bool LoopbackServer::Start() {
+  if (thread_.joinable()) return true;
+  if (wantedPort_ > 0) {
+    if (!server_->bind_to_port("127.0.0.1", wantedPort_)) return false;
+    port_ = wantedPort_;
+  } else {
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) return false;
+  }
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // The socket listens from the bind on: connections made before the
+  // accept loop runs wait in the backlog.
+  return true;
+}
+
+void LoopbackServer::Stop() {
+  if (thread_.joinable()) {
+    server_->stop();
+    thread_.join();
+  }
+}
+
+QString LoopbackServer::Root() const {
+  return QStringLiteral("http://127.0.0.1:%1").arg(port_);
+}
+
+void LoopbackServer::SetFault(const std::string& pathPrefix, const Fault& fault) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_[pathPrefix] = fault;
+}
+
+void LoopbackServer::ClearFaults() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_.clear();
+  calls_.clear();
+}
+
+void LoopbackServer::SetLatency(std::chrono::milliseconds latency) { latencyMs_ = latency.count(); }
+
+std::vector<SeenRequest> LoopbackServer::Requests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return seen_;
+}
+
+size_t LoopbackServer::RequestCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return seen_.size();
+}
+
+void LoopbackServer::ClearRequests() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  seen_.clear();
+}
+
+httplib::Server& LoopbackServer::Raw() { return *server_; }
+
+bool ParseFaults(const std::string& spec, std::vector<std::pair<std::string, Fault>>& out,
+                 std::string* error) {
+  std::stringstream all(spec);
+  std::string one;
+  while (std::getline(all, one, ';')) {
+    if (one.empty()) continue;
+    const auto colon = one.find(':');
+    if (colon == std::string::npos) {
+      if (error) *error = "fault '" + one + "' lacks 'PREFIX:'";
+      return false;
+    }
+    Fault fault;
+    std::stringstream kinds(one.substr(colon + 1));
+    std::string kv;
+    while (std::getline(kinds, kv, ',')) {
+      const auto eq = kv.find('=');
+      const std::string kind = kv.substr(0, eq);
+      long long value = 0;
+      try {
+        value = eq == std::string::npos ? 1 : std::stoll(kv.substr(eq + 1));
+      } catch (...) {
+        if (error) *error = "fault value of '" + kv + "' is not a number";
+        return false;
+      }
+      if (value < 0) {
+        if (error) *error = "fault value of '" + kv + "' is negative";
+        return false;
+      }
+      if (kind == "delay") fault.delay = std::chrono::milliseconds(value);
+      else if (kind == "drop") fault.drop = value != 0;
+      else if (kind == "truncate") fault.truncateTo = static_cast<int>(value);
+      else if (kind == "error-every") fault.errorEvery = static_cast<int>(value);
+      else {
+        if (error) *error = "unknown fault kind '" + kind + "'";
+        return false;
+      }
+    }
+    out.emplace_back(one.substr(0, colon), fault);
+  }
+  return true;
+}
+
+}  // namespace sandbox

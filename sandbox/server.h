@@ -1,0 +1,99 @@
+// One host of the offline world: an HTTP server on a free loopback port,
+// running on its own thread, that records the requests it saw and can be
+// told to misbehave per route (delay, dropped connection, truncated body,
+// an error answer every n-th call).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace sandbox {
+
+// What a request looked like on the wire.
+struct SeenRequest {
+  std::string method;
+  std::string path;    // without the query
+  std::string target;  // path and raw query as sent
+  std::map<std::string, std::string> params;  // decoded query parameters
+};
+
+// Misbehaviour for the routes whose path begins with a prefix.
+struct Fault {
+  std::chrono::milliseconds delay{0};  // before answering
+  bool drop = false;                   // close the connection without an answer
+  int truncateTo = -1;                 // send only the first n bytes of the body
+  int errorEvery = 0;                  // every n-th call answers HTTP 500
+};
+
+class LoopbackServer {
+ public:
+  // Binds 127.0.0.1 on a free port (or `port` when not 0).
+  explicit LoopbackServer(int port = 0);
+  ~LoopbackServer();
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+  // Routes are matched by exact path; register them before Start().
+  void Get(const std::string& path, Handler handler);
+  // A handler for every GET no exact route takes.
+  void Fallback(Handler handler);
+
+  // Starts serving on the server's thread; returns once the port listens.
+  bool Start();
+  void Stop();
+
+  int Port() const { return port_; }
+  // "http://127.0.0.1:PORT"
+  QString Root() const;
+
+  // Faults, by path prefix ("" for every route). Safe to change while serving.
+  void SetFault(const std::string& pathPrefix, const Fault& fault);
+  void ClearFaults();
+  // A delay added to every answer (the world's --latency-ms).
+  void SetLatency(std::chrono::milliseconds latency);
+
+  std::vector<SeenRequest> Requests() const;
+  size_t RequestCount() const;
+  void ClearRequests();
+
+  // The underlying server, for routes with patterns.
+  httplib::Server& Raw();
+
+ private:
+  void Dispatch(const httplib::Request& req, httplib::Response& res, const Handler& handler);
+
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+  int wantedPort_ = 0;
+  Handler fallback_;
+  mutable std::mutex mutex_;
+  std::vector<SeenRequest> seen_;
+  std::map<std::string, Fault> faults_;
+  std::map<std::string, int> calls_;
+  std::atomic<long long> latencyMs_{0};
+};
+
+// Parses a fault specification "PREFIX:kind=value[,kind=value]" where kind is
+// delay (ms), drop (1), truncate (bytes) or error-every (n); several
+// specifications are separated by ";". Returns false on a malformed text.
+bool ParseFaults(const std::string& spec, std::vector<std::pair<std::string, Fault>>& out,
+                 std::string* error);
+
+}  // namespace sandbox

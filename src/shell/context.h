@@ -1,0 +1,61 @@
+// The run-time state of the program, owned by the main window (or by the
+// headless command) for the whole run: the settings file, the one network
+// access point, the companion web service's settings, the service folder,
+// the credentials and the open-platform client, the item list, the clock and
+// the random source. Actions take it by reference and talk to the user
+// through its Ui.
+#pragma once
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "platform/credentials.h"
+#include "platform/top.h"
+#include "shell/itemlist.h"
+#include "shell/ui.h"
+#include "web/config.h"
+#include "web/http.h"
+
+namespace rivulo {
+
+class AppContext {
+ public:
+  // `folder` is the application folder; the settings file is read from it.
+  AppContext(Ui& ui, const QString& folder);
+  AppContext(Ui& ui, const QString& folder, const Config& config);
+  ~AppContext();
+
+  Ui& ui;
+  const QString folder;
+  Config config;
+  Http http;
+
+  // The 43 slots of the companion web service's settings page.
+  QStringList settings;
+  // The path segment of the service's credential, URL-finder and run pages.
+  QString serviceFolder;
+  // 1 when the user's own App parameters were loaded at start-up.
+  int ownAppParamsInUse = 0;
+
+  Credentials credentials;
+  ItemList items;
+
+  // The local clock; tests set the hour.
+  Clock clock = [] { return QDateTime::currentDateTime(); };
+  QRandomGenerator random;
+
+  TopClient& top() { return *top_; }
+
+  // A working file of the application folder.
+  QString WorkingFile(const QString& name) const;
+  // A random whole number below `bound` as decimal text.
+  QString RandomQuery(quint32 bound);
+
+ private:
+  std::unique_ptr<TopClient> top_;
+};
+
+}  // namespace rivulo

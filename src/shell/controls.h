@@ -1,0 +1,25 @@
+// The main window's controls as values: their names, initial texts and
+// states. The window builds its widgets from this table; HeadlessUi keeps
+// the same values without widgets.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace rivulo {
+
+struct ControlInitial {
+  QString name;
+  QString text;      // caption or initial text
+  bool checked;      // check boxes and option buttons
+  bool enabled;
+};
+
+// Every named control of the main window whose value or state an action
+// reads or sets. `itemHost` gives the example address of Text2.
+QList<ControlInitial> MainWindowControls(const QString& itemHost);
+
+// The example item of the address box at start.
+inline const QString kExampleItemId = QStringLiteral("40718263519");
+
+}  // namespace rivulo
