@@ -51,8 +51,9 @@ class TopClient {
   // a number. False after "淘宝APP参数错误！！" was shown.
   bool EnsureCredentialPool();
   void PickRandomCredential();
-  // Repeats `read` with each pool pair in pool order while its result is
-  // empty after CleanText; the pair that gave a result stays current.
+  // Runs `read` with the current pair, then repeats it with each pool pair
+  // in pool order while its result is empty after CleanText; the pair that
+  // gave a result stays current. All empty: the first result is given back.
   QString RetryWithEachCredential(const std::function<QString()>& read);
 
   QString ReadItemFields(const QString& numIid, const QString& fields);

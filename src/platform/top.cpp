@@ -1,0 +1,291 @@
+#include "platform/top.h"
+
+#include <algorithm>
+
+#include "shell/ui.h"
+#include "web/http.h"
+#include "web/md5.h"
+#include "web/service.h"
+#include "web/text.h"
+
+namespace rivulo {
+
+namespace {
+
+const QString kItemGet = QStringLiteral("taobao.item.get");
+const QString kItemsGet = QStringLiteral("taobao.items.get");
+const QString kSellerCatsGet = QStringLiteral("taobao.sellercats.list.get");
+
+// A field read that found nothing: 46 empty positions.
+const QString kEmptyFieldRead = QString(45, QLatin1Char('\t'));
+
+// The pool never grows beyond this many working pairs.
+constexpr int kPoolLimit = 11;
+// Scan bound used when the service's slot does not hold a number.
+constexpr int kDefaultScanBound = 9;
+// Decimals beyond this add nothing to a price and a huge count would make a
+// text of that many zeros; the decimals field is clamped to it.
+constexpr int kMaxPriceDecimals = 15;
+
+bool IsNickParameter(const QString& name) {
+  return name == QLatin1String("nick") || name == QLatin1String("nicks");
+}
+
+// The position just past the first `marker` at or after `from`, or -1.
+qsizetype PastMarker(const QString& text, const QString& marker, qsizetype from) {
+  const qsizetype at = text.indexOf(marker, from);
+  return at < 0 ? -1 : at + marker.size();
+}
+
+// The text from `from` up to the next `end`, or nothing when there is none.
+std::optional<QString> TextUntil(const QString& text, qsizetype from, const QString& end) {
+  const qsizetype at = text.indexOf(end, from);
+  if (at < 0) return std::nullopt;
+  return text.mid(from, at - from);
+}
+
+}  // namespace
+
+QString TopSign(const QList<std::pair<QString, QString>>& sortedParams, const QString& secret) {
+  QString text = secret;
+  for (const auto& [name, value] : sortedParams) {
+    text += name;
+    text += value;
+  }
+  text += secret;
+  return Md5Hex(text);
+}
+
+QString TagValue(const QString& answer, const QString& name) {
+  const QString open = QLatin1Char('<') + name + QLatin1Char('>');
+  const qsizetype start = PastMarker(answer, open, 0);
+  if (start < 0) return QString();
+  return TextUntil(answer, start, QLatin1String("</") + name + QLatin1Char('>')).value_or(QString());
+}
+
+TopClient::TopClient(Http& http, QStringList& serviceSettings, Credentials& credentials, Ui& ui,
+                     Clock clock, QRandomGenerator& random)
+    : http_(http),
+      settings_(serviceSettings),
+      credentials_(credentials),
+      ui_(ui),
+      clock_(std::move(clock)),
+      random_(random) {}
+
+QString TopClient::RequestAddress(const TopRequest& request) const {
+  const QDateTime now = clock_ ? clock_() : QDateTime::currentDateTime();
+  const QString timestamp = DateText(now.date(), QStringLiteral("yyyy-mm-dd")) + QLatin1Char(' ') +
+                            TimeText(QStringLiteral("hh:mm:ss"), now.time());
+
+  QList<std::pair<QString, QString>> params = {
+      {QStringLiteral("app_key"), credentials_.keyField},
+      {QStringLiteral("method"), request.method},
+      {QStringLiteral("format"), settings_.value(slot::kFormat)},
+      {QStringLiteral("sign_method"), settings_.value(slot::kSignMethod)},
+      {QStringLiteral("timestamp"), timestamp},
+      {QStringLiteral("v"), settings_.value(slot::kVersion)},
+  };
+  params += request.params;
+  // Ascending byte order of the names: UTF-16 order equals byte order for the
+  // ASCII names the platform uses.
+  std::stable_sort(params.begin(), params.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  QString address = settings_.value(slot::kGateway) + QLatin1Char('?');
+  bool first = true;
+  for (const auto& [name, value] : params) {
+    if (!first) address += QLatin1Char('&');
+    first = false;
+    address += name + QLatin1Char('=') + (IsNickParameter(name) ? PercentEncodeUtf8(value) : value);
+  }
+  address += QLatin1String("&sign=") + TopSign(params, credentials_.secretField);
+  return address;
+}
+
+QString TopClient::Send(const TopRequest& request) {
+  return http_.FetchPageTextUtf8(RequestAddress(request), kLongWait);
+}
+
+bool TopClient::EnsureCredentialPool() {
+  if (IsNumber(credentials_.keyField)) return true;
+
+  ui_.SetWaitingPanel(true);
+  const QString boundText = settings_.value(slot::kCredentialScanBound);
+  long long bound = IsNumber(boundText) ? RoundHalfEven(NumberValue(boundText)) : kDefaultScanBound;
+  bound = std::min<long long>(bound, credentials_.rawSlots.size() - 1);
+
+  const std::optional<QString> testId = ItemIdFromUrl(settings_.value(slot::kTestItem));
+  credentials_.pool.clear();
+  for (long long i = 1; i <= bound; i += 2) {
+    const QString key = credentials_.rawSlots.value(i);
+    if (TrimBlanks(key).isEmpty()) continue;
+    credentials_.secretField = credentials_.rawSlots.value(i - 1);
+    credentials_.keyField = key;
+    // Without an item id there is nothing to test the pair with.
+    const QString title = testId ? CleanText(ReadItemFields(*testId, QStringLiteral("title"))) : QString();
+    if (title.isEmpty()) continue;
+    credentials_.pool.append({credentials_.secretField, credentials_.keyField});
+    if (credentials_.pool.size() >= kPoolLimit) break;
+  }
+
+  if (credentials_.pool.isEmpty()) {
+    ui_.Message(QStringLiteral("淘宝APP参数错误！！"));
+    return false;
+  }
+  const AppCredential chosen = credentials_.pool.at(random_.bounded(int(credentials_.pool.size())));
+  while (settings_.size() <= slot::kChosenKey) settings_.append(QString());
+  settings_[slot::kChosenSecret] = chosen.secret;
+  settings_[slot::kChosenKey] = chosen.key;
+  ui_.SetWaitingPanel(false);
+  return true;
+}
+
+void TopClient::PickRandomCredential() {
+  if (credentials_.pool.isEmpty()) return;
+  const AppCredential& pair = credentials_.pool.at(random_.bounded(int(credentials_.pool.size())));
+  credentials_.secretField = pair.secret;
+  credentials_.keyField = pair.key;
+}
+
+QString TopClient::RetryWithEachCredential(const std::function<QString()>& read) {
+  const QString result = read();
+  if (!CleanText(result).isEmpty()) return result;
+  const QList<AppCredential> pool = credentials_.pool;
+  for (const AppCredential& pair : pool) {
+    credentials_.secretField = pair.secret;
+    credentials_.keyField = pair.key;
+    const QString again = read();
+    if (!CleanText(again).isEmpty()) return again;
+  }
+  return result;
+}
+
+QString TopClient::ReadItemFields(const QString& numIid, const QString& fields) {
+  const QString answer =
+      Send({kItemGet, {{QStringLiteral("fields"), fields}, {QStringLiteral("num_iid"), numIid}}});
+
+  QStringList names;
+  if (fields.contains(QLatin1String("prop_img")) || fields.contains(QLatin1String("item_img"))) {
+    names << QStringLiteral("item");
+  } else {
+    for (const QString& part : fields.split(QLatin1Char(','))) names << TrimBlanks(part);
+  }
+
+  const bool blank = TrimBlanks(answer).isEmpty();
+  QStringList values;
+  bool any = false;
+  for (const QString& name : names) {
+    const QString value = blank ? QString() : TrimBlanks(TagValue(answer, name));
+    any = any || !value.isEmpty();
+    values << value;
+  }
+  return any ? values.join(QLatin1Char('\t')) : kEmptyFieldRead;
+}
+
+QString TopClient::ReadItemSkus(const QString& numIid, const QString& fields) {
+  const QString answer =
+      Send({kItemGet, {{QStringLiteral("fields"), fields}, {QStringLiteral("num_iid"), numIid}}});
+
+  // The options as the window shows them now.
+  const QString percentText = ui_.Text(QStringLiteral("Text13"));
+  const QString decimalsText = ui_.Text(QStringLiteral("Text14"));
+  const bool adjustPrice =
+      ui_.Checked(QStringLiteral("Check1")) && IsNumber(percentText) && IsNumber(decimalsText);
+  const int decimals =
+      int(std::clamp<long long>(RoundHalfEven(NumberValue(decimalsText)), 0, kMaxPriceDecimals));
+  const bool uniformStock = ui_.Checked(QStringLiteral("Check2"));
+  const QString stockText = ui_.Text(QStringLiteral("Text15"));
+  const QString uniformQuantity = IsNumber(stockText) ? NumberText(NumberValue(stockText))
+                                                      : QStringLiteral("100");
+
+  QString result;
+  qsizetype pos = 0;
+  while ((pos = PastMarker(answer, QStringLiteral("<price>"), pos)) >= 0) {
+    const QString priceText = TextUntil(answer, pos, QStringLiteral("</price>")).value_or(QString());
+    QString price = IsNumber(priceText) ? TrimBlanks(priceText) : QStringLiteral("0");
+    if (adjustPrice)
+      price = FormatFixed(NumberValue(price) * NumberValue(percentText) / 100.0, decimals);
+
+    QString properties;
+    const qsizetype afterProperties = PastMarker(answer, QStringLiteral("<properties>"), pos);
+    if (afterProperties >= 0) {
+      pos = afterProperties;
+      properties = TextUntil(answer, pos, QStringLiteral("</properties>")).value_or(QString());
+    }
+
+    QString quantity = QStringLiteral("0");
+    if (uniformStock) {
+      quantity = uniformQuantity;
+    } else {
+      const qsizetype afterQuantity = PastMarker(answer, QStringLiteral("<quantity>"), pos);
+      if (afterQuantity >= 0) {
+        pos = afterQuantity;
+        const QString text = TextUntil(answer, pos, QStringLiteral("</quantity>")).value_or(QString());
+        quantity = IsNumber(text) ? NumberText(NumberValue(text)) : QStringLiteral("0");
+      }
+    }
+
+    result += TrimBlanks(price) + QLatin1Char(':') + TrimBlanks(quantity) + QLatin1String("::") +
+              TrimBlanks(properties) + QLatin1Char(';');
+  }
+  return result;
+}
+
+QString TopClient::ReadFoodSecurity(const QString& numIid, const QString& fields) {
+  const QString answer =
+      Send({kItemGet, {{QStringLiteral("fields"), fields}, {QStringLiteral("num_iid"), numIid}}});
+  if (TrimBlanks(answer).isEmpty()) return QString();
+
+  static const std::pair<const char*, const char16_t*> kDetails[] = {
+      {"contact", u""},           {"design_code", u""},        {"factory", u""},
+      {"factory_site", u""},      {"food_additive", u"无"},    {"mix", u""},
+      {"period", u""},            {"plan_storage", u"无"},     {"prd_license_no", u"无"},
+      {"product_date_end", u""},  {"product_date_start", u""}, {"stock_date_end", u""},
+      {"stock_date_start", u""},  {"supplier", u""},
+  };
+  QStringList parts;
+  qsizetype pos = 0;
+  for (const auto& [tag, fallback] : kDetails) {
+    const QString name = QLatin1String(tag);
+    QString value = QString::fromUtf16(fallback);
+    const qsizetype after = PastMarker(answer, QLatin1Char('<') + name + QLatin1Char('>'), pos);
+    if (after >= 0) {
+      pos = after;
+      if (auto text = TextUntil(answer, pos, QLatin1String("</") + name + QLatin1Char('>'))) value = *text;
+    }
+    parts << name + QLatin1Char(':') + value;
+  }
+  return parts.join(QLatin1Char(';'));
+}
+
+QString TopClient::FirstItemOfSeller(const QString& nick) {
+  const QString answer = Send({kItemsGet,
+                               {{QStringLiteral("fields"), QStringLiteral("num_iid")},
+                                {QStringLiteral("nicks"), nick},
+                                {QStringLiteral("order_by"), QStringLiteral("delist_time")}}});
+  if (TrimBlanks(answer).isEmpty()) return QString();
+  return TrimBlanks(TagValue(answer, QStringLiteral("num_iid")));
+}
+
+QString TopClient::ReadSellerCategories(const QString& nick) {
+  const QString answer = Send({kSellerCatsGet, {{QStringLiteral("nick"), nick}}});
+  if (TrimBlanks(answer).isEmpty()) return QString();
+
+  QString result;
+  qsizetype pos = 0;
+  while ((pos = PastMarker(answer, QStringLiteral("<cid>"), pos)) >= 0) {
+    const QString id = TextUntil(answer, pos, QStringLiteral("</cid>")).value_or(QStringLiteral("0"));
+    QString name;
+    const qsizetype afterName = PastMarker(answer, QStringLiteral("<name>"), pos);
+    if (afterName >= 0) {
+      pos = afterName;
+      name = TextUntil(answer, pos, QStringLiteral("</name>")).value_or(QString());
+    }
+    const qsizetype afterParent = PastMarker(answer, QStringLiteral("<parent_cid>"), pos);
+    if (afterParent >= 0) pos = afterParent;
+    result += name + QLatin1Char('#') + TrimBlanks(id) + QLatin1Char('#');
+  }
+  return result;
+}
+
+}  // namespace rivulo
