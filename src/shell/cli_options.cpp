@@ -1,0 +1,274 @@
+#include "shell/cli_options.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <functional>
+
+#include "shell/ui.h"
+#include "web/text.h"
+
+namespace rivulo {
+
+namespace {
+
+QString Quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+
+bool IsWholeNumber(const QString& text, int low, int high) {
+  bool ok = false;
+  const int value = text.toInt(&ok);
+  return ok && value >= low && value <= high;
+}
+
+}  // namespace
+
+bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error) {
+  out = CliOptions();
+  bool layoutGiven = false;
+  auto fail = [error](const QString& text) {
+    if (error) *error = text;
+    return false;
+  };
+
+  // Options that take a value, with what each does with it; a handler gives
+  // an error text for a value it refuses.
+  using Taker = std::function<QString(const QString&)>;
+  auto source = [&out](SourceKind kind) {
+    return Taker([&out, kind](const QString& v) {
+      if (v.trimmed().isEmpty()) return QStringLiteral("needs an address or file, not an empty text");
+      out.sources.append({kind, v});
+      return QString();
+    });
+  };
+  auto text = [](std::optional<QString>& into) {
+    return Taker([&into](const QString& v) {
+      into = v;
+      return QString();
+    });
+  };
+  const QList<QPair<QString, Taker>> valued = {
+      {QStringLiteral("--app-dir"),
+       [&out](const QString& v) {
+         if (v.isEmpty()) return QStringLiteral("needs a folder");
+         out.appDir = v;
+         return QString();
+       }},
+      {QStringLiteral("--item"), source(SourceKind::Item)},
+      {QStringLiteral("--shop"), source(SourceKind::Shop)},
+      {QStringLiteral("--category"), source(SourceKind::Category)},
+      {QStringLiteral("--import"), source(SourceKind::Import)},
+      {QStringLiteral("--layout"),
+       [&out, &layoutGiven](const QString& v) {
+         if (v == QLatin1String("4x")) out.layout = CliLayout::Taobao4;
+         else if (v == QLatin1String("5x")) out.layout = CliLayout::Taobao5;
+         else if (v == QLatin1String("paipai")) out.layout = CliLayout::Paipai;
+         else return QStringLiteral("must be 4x, 5x or paipai, not ") + Quoted(v);
+         layoutGiven = true;
+         return QString();
+       }},
+      {QStringLiteral("--csv"),
+       [&out](const QString& v) {
+         // The window refuses the same paths with this message.
+         if (!v.endsWith(QLatin1String(".csv")))
+           return Quoted(v) + QStringLiteral(": 文件名要‘.csv’为扩展名");
+         out.csvPath = v;
+         return QString();
+       }},
+      {QStringLiteral("--price-percent"),
+       [&out](const QString& v) {
+         if (!IsNumber(v) || NumberValue(v) < 0)
+           return QStringLiteral("must be a number of 0 or more, not ") + Quoted(v);
+         out.pricePercent = v.trimmed();
+         return QString();
+       }},
+      {QStringLiteral("--decimals"),
+       [&out](const QString& v) {
+         if (!IsWholeNumber(v, 0, 9)) return QStringLiteral("must be a whole number from 0 to 9, not ") + Quoted(v);
+         out.decimals = v.trimmed();
+         return QString();
+       }},
+      {QStringLiteral("--stock"),
+       [&out](const QString& v) {
+         if (!IsNumber(v) || NumberValue(v) < 0)
+           return QStringLiteral("must be a number of 0 or more, not ") + Quoted(v);
+         out.stock = v.trimmed();
+         return QString();
+       }},
+      {QStringLiteral("--postage-id"), text(out.postageId)},
+      {QStringLiteral("--location"),
+       [&out](const QString& v) {
+         if (!v.contains(QLatin1Char('/')) || v.trimmed().size() < 2)
+           return QStringLiteral("must be STATE/CITY, not ") + Quoted(v);
+         out.location = v;
+         return QString();
+       }},
+      {QStringLiteral("--seller-cids"), text(out.sellerCids)},
+      {QStringLiteral("--seller-nick"), text(out.sellerNick)},
+  };
+  const QList<QPair<QString, bool*>> flags = {
+      {QStringLiteral("--replace"), &out.replace},
+      {QStringLiteral("--remove-links"), &out.removeLinks},
+      {QStringLiteral("--no-desc-pictures"), &out.noDescriptionPictures},
+      {QStringLiteral("--only-picture-space"), &out.onlyPictureSpace},
+      {QStringLiteral("--watermark"), &out.watermark},
+  };
+
+  for (int i = 0; i < args.size(); ++i) {
+    const QString& arg = args.at(i);
+    if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+      out.help = true;
+      continue;
+    }
+    const int eq = arg.indexOf(QLatin1Char('='));
+    const QString name = arg.startsWith(QLatin1String("--")) && eq > 0 ? arg.left(eq) : arg;
+
+    bool known = false;
+    for (const auto& [flag, target] : flags) {
+      if (name != flag) continue;
+      if (name != arg) return fail(flag + QStringLiteral(" takes no value"));
+      *target = true;
+      known = true;
+    }
+    if (known) continue;
+
+    for (const auto& [option, take] : valued) {
+      if (name != option) continue;
+      QString value;
+      if (name != arg) {
+        value = arg.mid(eq + 1);
+      } else {
+        if (i + 1 >= args.size()) return fail(option + QStringLiteral(" needs a value"));
+        value = args.at(++i);
+      }
+      const QString problem = take(value);
+      if (!problem.isEmpty()) return fail(option + QLatin1Char(' ') + problem);
+      known = true;
+    }
+    if (!known) {
+      if (arg.startsWith(QLatin1Char('-')))
+        return fail(QStringLiteral("unknown option ") + Quoted(arg) + QStringLiteral(" (see --help)"));
+      return fail(QStringLiteral("unexpected argument ") + Quoted(arg) + QStringLiteral(" (see --help)"));
+    }
+  }
+
+  if (out.help) return true;
+  if (out.sources.isEmpty())
+    return fail(QStringLiteral("no items: give at least one --item, --shop, --category or --import"));
+  if (!layoutGiven) return fail(QStringLiteral("missing --layout 4x|5x|paipai"));
+  if (out.csvPath.isEmpty()) return fail(QStringLiteral("missing --csv PATH"));
+  return true;
+}
+
+bool CheckApplicationFolder(const QString& folder, QString* error) {
+  const QFileInfo info(folder);
+  if (!info.exists()) {
+    if (error) *error = QStringLiteral("application folder ") + Quoted(folder) + QStringLiteral(" does not exist");
+    return false;
+  }
+  if (!info.isDir()) {
+    if (error) *error = QStringLiteral("application folder ") + Quoted(folder) + QStringLiteral(" is not a folder");
+    return false;
+  }
+  // The permission bits do not tell (an administrator writes anyway, a
+  // read-only mount refuses anyway): try it. The probe removes itself.
+  QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".rivulo-probe-XXXXXX")));
+  if (!info.isWritable() || !probe.open()) {
+    if (error) *error = QStringLiteral("application folder ") + Quoted(folder) + QStringLiteral(" is read-only");
+    return false;
+  }
+  return true;
+}
+
+QString CollectionModeText(SourceKind kind) {
+  switch (kind) {
+    case SourceKind::Item: return QStringLiteral("单件商品");
+    case SourceKind::Shop: return QStringLiteral("整个店铺");
+    case SourceKind::Category: return QStringLiteral("店铺分类");
+    case SourceKind::Import: break;
+  }
+  return QString();
+}
+
+QString LayoutControl(CliLayout layout) {
+  switch (layout) {
+    case CliLayout::Taobao4: return QStringLiteral("Option1");
+    case CliLayout::Taobao5: return QStringLiteral("Option3");
+    case CliLayout::Paipai: return QStringLiteral("Option2");
+  }
+  return QStringLiteral("Option1");
+}
+
+void ApplyExportOptions(const CliOptions& o, Ui& ui) {
+  ui.SetChecked(LayoutControl(o.layout), true);
+  ui.SetText(QStringLiteral("Text1"), o.csvPath);
+  if (o.pricePercent || o.decimals) {
+    ui.SetChecked(QStringLiteral("Check1"), true);
+    if (o.pricePercent) ui.SetText(QStringLiteral("Text13"), *o.pricePercent);
+    if (o.decimals) ui.SetText(QStringLiteral("Text14"), *o.decimals);
+  }
+  if (o.stock) {
+    ui.SetChecked(QStringLiteral("Check2"), true);
+    ui.SetText(QStringLiteral("Text15"), *o.stock);
+  }
+  if (o.replace) ui.SetChecked(QStringLiteral("Check5"), true);
+  if (o.removeLinks) ui.SetChecked(QStringLiteral("Check8"), true);
+  if (o.noDescriptionPictures) ui.SetChecked(QStringLiteral("Check6"), true);
+  if (o.onlyPictureSpace) ui.SetChecked(QStringLiteral("Check3"), true);
+  if (o.watermark) ui.SetChecked(QStringLiteral("Check4"), true);
+  if (o.postageId) ui.SetText(QStringLiteral("Text9"), *o.postageId);
+  if (o.location) ui.SetText(QStringLiteral("Text12"), *o.location);
+  if (o.sellerCids) ui.SetText(QStringLiteral("Text11"), *o.sellerCids);
+  if (o.sellerNick) ui.SetText(QStringLiteral("Text8"), *o.sellerNick);
+}
+
+QString CliUsage() {
+  return QStringLiteral(
+      "Usage: rivulo-cli [--app-dir DIR] (--item URL | --shop URL | --category URL | --import FILE)...\n"
+      "                  --layout 4x|5x|paipai --csv PATH [options]\n"
+      "\n"
+      "Fills the item list and writes the data pack (the CSV file and the picture folder\n"
+      "beside it) exactly as the main window's \"制作复制数据\" does, without a window.\n"
+      "\n"
+      "Item sources, run in the order given (each may be repeated):\n"
+      "  --item URL            add one item (\"单件商品\")\n"
+      "  --shop URL            add a whole shop (\"整个店铺\"), any address of the shop\n"
+      "  --category URL        add one shop category (\"店铺分类\")\n"
+      "  --import FILE         import an address file (\"导入网址\"); its name must contain \"txt\"\n"
+      "\n"
+      "Data pack:\n"
+      "  --layout 4x|5x|paipai Taobao Assistant 4.x, Taobao Assistant 5.x / Alibaba, Paipai\n"
+      "  --csv PATH            the CSV file; must end in \".csv\"; pictures go to the folder\n"
+      "                        of the same name beside it\n"
+      "\n"
+      "Export options (the window's controls):\n"
+      "  --price-percent P     adjust prices to P percent (价格调整)\n"
+      "  --decimals N          decimals of adjusted prices, 0 to 9 (保留小数位); implies the\n"
+      "                        price adjustment, at 100 percent unless --price-percent\n"
+      "  --stock N             one stock figure for every item (库存调整)\n"
+      "  --replace             apply the replacement pairs of re.txt (使用替换)\n"
+      "  --remove-links        remove item links from descriptions (去掉商品链接)\n"
+      "  --no-desc-pictures    do not download description pictures (不下载描述图片)\n"
+      "  --only-picture-space  description pictures only from the picture space (只下载淘宝空间图片)\n"
+      "  --watermark           watermark description pictures per setsy.txt (使用水印)\n"
+      "  --postage-id ID       own postage template id (邮费模板ID)\n"
+      "  --location STATE/CITY own location (所在地)\n"
+      "  --seller-cids ,1,2,   own shop category ids\n"
+      "  --seller-nick NICK    own seller nick (掌柜名)\n"
+      "\n"
+      "Other:\n"
+      "  --app-dir DIR         the application folder (rivulo.ini and the working files);\n"
+      "                        default: the folder of this program\n"
+      "  --help                this text\n"
+      "\n"
+      "Status lines go to standard output (on a terminal as a progress bar); the texts the\n"
+      "window shows in message boxes go to standard error. Questions are answered with\n"
+      "Cancel (no self-update).\n"
+      "\n"
+      "Exit status:\n"
+      "  0  every item was exported\n"
+      "  1  some items went to the failure list (未下载成功的商品网址.txt in the picture folder)\n"
+      "  2  usage or settings error: nothing was written\n"
+      "  3  no App credential works (淘宝APP参数错误！！)\n");
+}
+
+}  // namespace rivulo

@@ -1,0 +1,172 @@
+// The headless command's command line and its user-interface seam.
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "shell/cli_options.h"
+#include "shell/cli_ui.h"
+
+using namespace rivulo;
+
+class TestCliOptions : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void sourcesKeepTheirOrder() {
+    CliOptions o;
+    QString error;
+    QVERIFY2(ParseCliArguments({"--import", "a.txt", "--shop=http://s/x", "--item", "http://i?id=1",
+                                "--category", "http://c", "--layout", "5x", "--csv", "/t/o.csv"},
+                               o, &error),
+             qPrintable(error));
+    QCOMPARE(o.sources.size(), 4);
+    QCOMPARE(o.sources[0].kind, SourceKind::Import);
+    QCOMPARE(o.sources[0].value, QString("a.txt"));
+    QCOMPARE(o.sources[1].kind, SourceKind::Shop);
+    QCOMPARE(o.sources[1].value, QString("http://s/x"));
+    QCOMPARE(o.sources[2].kind, SourceKind::Item);
+    QCOMPARE(o.sources[3].kind, SourceKind::Category);
+    QCOMPARE(o.layout, CliLayout::Taobao5);
+    QCOMPARE(o.csvPath, QString("/t/o.csv"));
+    QVERIFY(o.appDir.isEmpty());
+  }
+
+  void refused_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("mentions");
+    const QStringList base = {"--item", "http://i?id=1", "--layout", "4x", "--csv", "o.csv"};
+    QTest::newRow("unknown option") << (base + QStringList{"--colour"}) << "--colour";
+    QTest::newRow("stray argument") << (base + QStringList{"extra"}) << "extra";
+    QTest::newRow("missing value") << (base + QStringList{"--stock"}) << "--stock";
+    QTest::newRow("upper-case ending") << QStringList{"--item", "http://i?id=1", "--layout", "4x", "--csv", "o.CSV"}
+                                       << "文件名要‘.csv’为扩展名";
+    QTest::newRow("no csv") << QStringList{"--item", "http://i?id=1", "--layout", "4x"} << "--csv";
+    QTest::newRow("no layout") << QStringList{"--item", "http://i?id=1", "--csv", "o.csv"} << "--layout";
+    QTest::newRow("bad layout") << (base + QStringList{"--layout", "6x"}) << "6x";
+    QTest::newRow("no source") << QStringList{"--layout", "4x", "--csv", "o.csv"} << "--item";
+    QTest::newRow("percent not a number") << (base + QStringList{"--price-percent", "abc"}) << "--price-percent";
+    QTest::newRow("decimals not whole") << (base + QStringList{"--decimals", "1.5"}) << "--decimals";
+    QTest::newRow("negative stock") << (base + QStringList{"--stock", "-3"}) << "--stock";
+    QTest::newRow("location without slash") << (base + QStringList{"--location", "浙江"}) << "STATE/CITY";
+    QTest::newRow("flag with value") << (base + QStringList{"--replace=1"}) << "--replace";
+    QTest::newRow("empty source") << QStringList{"--item", "", "--layout", "4x", "--csv", "o.csv"} << "--item";
+  }
+  void refused() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, mentions);
+    CliOptions o;
+    QString error;
+    QVERIFY(!ParseCliArguments(args, o, &error));
+    QVERIFY2(error.contains(mentions), qPrintable(error));
+    QVERIFY(!error.contains('\n'));
+  }
+
+  void helpNeedsNothingElse() {
+    CliOptions o;
+    QString error;
+    QVERIFY(ParseCliArguments({"--help"}, o, &error));
+    QVERIFY(o.help);
+    for (const char* option : {"--item", "--shop", "--category", "--import", "--layout", "--csv",
+                               "--price-percent", "--decimals", "--stock", "--replace", "--remove-links",
+                               "--no-desc-pictures", "--only-picture-space", "--watermark", "--postage-id",
+                               "--location", "--seller-cids", "--seller-nick", "--app-dir", "Exit status"})
+      QVERIFY2(CliUsage().contains(QLatin1String(option)), option);
+  }
+
+  void optionsSetTheWindowsControls() {
+    CliOptions o;
+    QString error;
+    QVERIFY2(ParseCliArguments({"--shop", "http://s", "--layout", "paipai", "--csv", "/x/y.csv",
+                                "--price-percent", "120", "--decimals", "2", "--stock", "7", "--replace",
+                                "--remove-links", "--no-desc-pictures", "--only-picture-space", "--watermark",
+                                "--postage-id", "123", "--location", "浙江/杭州", "--seller-cids", ",1,2,",
+                                "--seller-nick", "店主"},
+                               o, &error),
+             qPrintable(error));
+    HeadlessUi ui;
+    ApplyExportOptions(o, ui);
+    QVERIFY(ui.Checked("Option2"));
+    QVERIFY(!ui.Checked("Option1"));
+    QVERIFY(!ui.Checked("Option3"));
+    QCOMPARE(ui.Text("Text1"), QString("/x/y.csv"));
+    for (const char* check : {"Check1", "Check2", "Check3", "Check4", "Check5", "Check6", "Check8"})
+      QVERIFY2(ui.Checked(check), check);
+    QCOMPARE(ui.Text("Text13"), QString("120"));
+    QCOMPARE(ui.Text("Text14"), QString("2"));
+    QCOMPARE(ui.Text("Text15"), QString("7"));
+    QCOMPARE(ui.Text("Text9"), QString("123"));
+    QCOMPARE(ui.Text("Text12"), QString("浙江/杭州"));
+    QCOMPARE(ui.Text("Text11"), QString(",1,2,"));
+    QCOMPARE(ui.Text("Text8"), QString("店主"));
+  }
+
+  void unsetOptionsKeepTheInitialControls() {
+    CliOptions o;
+    QString error;
+    QVERIFY(ParseCliArguments({"--item", "http://i?id=1", "--layout", "5x", "--csv", "a.csv", "--decimals", "1"},
+                              o, &error));
+    HeadlessUi ui;
+    ApplyExportOptions(o, ui);
+    QVERIFY(ui.Checked("Option3"));
+    QVERIFY(ui.Checked("Check1"));  // decimals alone switch the adjustment on ...
+    QCOMPARE(ui.Text("Text13"), QString("100"));  // ... at the initial 100 percent
+    QCOMPARE(ui.Text("Text14"), QString("1"));
+    for (const char* check : {"Check2", "Check3", "Check4", "Check5", "Check6", "Check8"})
+      QVERIFY2(!ui.Checked(check), check);
+    QCOMPARE(ui.Text("Text8"), QString("输入掌柜名(淘宝ID)"));
+    QCOMPARE(ui.Text("Text15"), QString("100"));
+  }
+
+  void applicationFolder() {
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY(CheckApplicationFolder(dir.path(), &error));
+    QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    QVERIFY(!CheckApplicationFolder(dir.filePath("missing"), &error));
+    QVERIFY(error.contains("does not exist"));
+  }
+
+  void statusLinesPrintedOnce() {
+    QString out, err;
+    CliUi ui("item.example", [&](const QString& t) { out += t; }, [&](const QString& t) { err += t; }, false);
+    ui.SetStatus("正在采集网址...");
+    ui.SetStatus("正在采集网址...");
+    ui.SetStatus("下载完成,共下载1个，成功下载1个，下载失败0个");
+    ui.SetText("Text1", "x.csv");
+    ui.Message("下载完成。");
+    QCOMPARE(out, QString("正在采集网址...\n下载完成,共下载1个，成功下载1个，下载失败0个\n"));
+    QCOMPARE(err, QString("下载完成。\n"));
+    QVERIFY(ui.statusLines.isEmpty());
+    QCOMPARE(ui.Shown(), QStringList{"下载完成。"});
+  }
+
+  void questionsDeclinedAndImportAnswered() {
+    QString out, err;
+    CliUi ui("item.example", [&](const QString& t) { out += t; }, [&](const QString& t) { err += t; }, false);
+    QVERIFY(!ui.Confirm("已有最新版本,请下载更新"));
+    QVERIFY(err.contains("已有最新版本,请下载更新"));
+    ui.SetImportFile("/a/list.txt");
+    QCOMPARE(ui.OpenFileName("商品网址文件(*.txt)|*.txt"), QString("/a/list.txt"));
+    QCOMPARE(ui.OpenFileName("商品网址文件(*.txt)|*.txt"), QString());  // answered once
+  }
+
+  void progressBarOnATerminal() {
+    QString out, err;
+    CliUi ui("item.example", [&](const QString& t) { out += t; }, [&](const QString& t) { err += t; }, true, 60);
+    ui.SetStatus("共4件商品，正在下载第3件商品");
+    QVERIFY(out.startsWith("\r[##########----------] 2/4 共4件商品"));
+    QVERIFY(!out.contains('\n'));
+    ui.Message("有部分商品没有下载成功");
+    QVERIFY(out.endsWith('\n'));  // the message starts on a line of its own
+
+    int done = 0, total = 0;
+    const QString line = CliUi::ProgressLine(QString(100, QChar(0x4E2D)), 30, &done, &total);
+    QCOMPARE(line.size(), 15);  // wide characters take two columns
+    CliUi::ProgressLine("共10件商品，正在下载第10件商品", 80, &done, &total);
+    QCOMPARE(done, 9);
+    QVERIFY(CliUi::ProgressLine("下载完成,共下载10个", 80, &done, &total).startsWith("[####################] 10/10"));
+  }
+};
+
+QTEST_MAIN(TestCliOptions)
+#include "test_cli_options.moc"
