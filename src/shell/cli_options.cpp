@@ -46,6 +46,14 @@ bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error)
       return QString();
     });
   };
+  auto amount = [](std::optional<QString>& into) {
+    return Taker([&into](const QString& v) {
+      if (!IsNumber(v) || NumberValue(v) < 0)
+        return QStringLiteral("must be a number of 0 or more, not ") + Quoted(v);
+      into = v.trimmed();
+      return QString();
+    });
+  };
   const QList<QPair<QString, Taker>> valued = {
       {QStringLiteral("--app-dir"),
        [&out](const QString& v) {
@@ -74,26 +82,14 @@ bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error)
          out.csvPath = v;
          return QString();
        }},
-      {QStringLiteral("--price-percent"),
-       [&out](const QString& v) {
-         if (!IsNumber(v) || NumberValue(v) < 0)
-           return QStringLiteral("must be a number of 0 or more, not ") + Quoted(v);
-         out.pricePercent = v.trimmed();
-         return QString();
-       }},
+      {QStringLiteral("--price-percent"), amount(out.pricePercent)},
       {QStringLiteral("--decimals"),
        [&out](const QString& v) {
          if (!IsWholeNumber(v, 0, 9)) return QStringLiteral("must be a whole number from 0 to 9, not ") + Quoted(v);
          out.decimals = v.trimmed();
          return QString();
        }},
-      {QStringLiteral("--stock"),
-       [&out](const QString& v) {
-         if (!IsNumber(v) || NumberValue(v) < 0)
-           return QStringLiteral("must be a number of 0 or more, not ") + Quoted(v);
-         out.stock = v.trimmed();
-         return QString();
-       }},
+      {QStringLiteral("--stock"), amount(out.stock)},
       {QStringLiteral("--postage-id"), text(out.postageId)},
       {QStringLiteral("--location"),
        [&out](const QString& v) {
