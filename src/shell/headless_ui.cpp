@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 
 #include "shell/controls.h"
-#include "web/text.h"
 
 namespace rivulo {
 
@@ -64,13 +63,6 @@ bool HeadlessUi::Enabled(const QString& control) const { return enabled_.value(c
 void HeadlessUi::Focus(const QString& control) { focused = control; }
 
 void HeadlessUi::SetWaitingPanel(bool shown) { waitingPanel = shown; }
-
-bool HeadlessUi::OpenWebAddress(const QString& address) {
-  const QString trimmed = TrimBlanks(address);
-  if (trimmed.isEmpty() || !trimmed.contains(QLatin1String("http://"))) return false;
-  openedAddresses.append(address);
-  return true;
-}
 
 void HeadlessUi::Pump() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents();

@@ -30,14 +30,12 @@ class HeadlessUi : public Ui {
   void Focus(const QString& control) override;
   void SetWaitingPanel(bool shown) override;
   void Pump() override;
-  bool OpenWebAddress(const QString& address) override;
 
   // What the user saw.
   QStringList messages;
   QStringList confirmations;
   QStringList statusLines;  // every text the status line Label6 showed
   QString focused;
-  QStringList openedAddresses;  // web addresses the browser would have shown
   bool waitingPanel = false;
 
   // Answers: queued in order; when a queue is empty a dialog is cancelled and

@@ -43,11 +43,6 @@ class Ui {
   // Lets the window handle pending events (repaint, clicks on live controls).
   virtual void Pump() = 0;
 
-  // Opens a web address in the user's browser (the shell's "open" verb).
-  // Implementations open nothing and give false unless the address, trimmed,
-  // is not empty and holds "http://".
-  virtual bool OpenWebAddress(const QString& address) { return false; }
-
   // Convenience: the status line of the frame "导出过程提示".
   void SetStatus(const QString& text) { SetText(QStringLiteral("Label6"), text); }
 };
