@@ -152,8 +152,10 @@ QString FormatFixed(double value, int decimals) {
   const double scale = std::pow(10.0, decimals);
   const double scaled = std::abs(value) * scale;
   const double half = std::floor(scaled) + 0.5;
-  double rounded = std::abs(scaled - half) <= 1e-9 * std::max(1.0, scaled) ? std::floor(scaled) + 1
-                                                                          : std::round(scaled);
+  // The tolerance never reaches a quarter unit, so that large scaled values
+  // (many decimals) are not all taken for halves.
+  const double tolerance = std::min(0.25, 1e-9 * std::max(1.0, scaled));
+  double rounded = std::abs(scaled - half) <= tolerance ? std::floor(scaled) + 1 : std::round(scaled);
   if (value < 0) rounded = -rounded;
   QString out = QString::number(rounded / scale, 'f', decimals);
   if (rounded == 0 && out.startsWith(QLatin1Char('-'))) out.remove(0, 1);
