@@ -1,0 +1,44 @@
+#include "export/options.h"
+
+#include "shell/ui.h"
+
+namespace rivulo {
+
+Layout SelectedLayout(const Ui& ui) {
+  if (ui.Checked(QStringLiteral("Option3"))) return Layout::Assistant5;
+  if (ui.Checked(QStringLiteral("Option2"))) return Layout::Paipai;
+  return Layout::Assistant4;
+}
+
+PriceOptions PriceOptions::Read(const Ui& ui) {
+  PriceOptions o;
+  o.adjustPrice = ui.Checked(QStringLiteral("Check1"));
+  o.percent = ui.Text(QStringLiteral("Text13"));
+  o.decimals = ui.Text(QStringLiteral("Text14"));
+  o.uniformStock = ui.Checked(QStringLiteral("Check2"));
+  o.stock = ui.Text(QStringLiteral("Text15"));
+  return o;
+}
+
+OwnShop OwnShop::Read(const Ui& ui) {
+  OwnShop o;
+  o.categories = ui.Text(QStringLiteral("Text11"));
+  o.location = ui.Text(QStringLiteral("Text12"));
+  o.postage = ui.Text(QStringLiteral("Text9"));
+  o.nick = ui.Text(QStringLiteral("Text8"));
+  return o;
+}
+
+PictureOptions PictureOptions::Read(const Ui& ui) {
+  PictureOptions o;
+  o.onlyPictureSpace = ui.Checked(QStringLiteral("Check3"));
+  o.watermark = ui.Checked(QStringLiteral("Check4"));
+  o.noDescriptionPictures = ui.Checked(QStringLiteral("Check6"));
+  return o;
+}
+
+bool UseReplacementPairs(const Ui& ui) { return ui.Checked(QStringLiteral("Check5")); }
+
+bool RemoveItemLinks(const Ui& ui) { return ui.Checked(QStringLiteral("Check8")); }
+
+}  // namespace rivulo

@@ -1,0 +1,48 @@
+// Where a data pack lives: the CSV file, the picture folder beside it, the
+// failure list, the per-item folders of description pictures and the names
+// of picture files. Every name computed from outside input (titles, picture
+// addresses, item ids) is made safe here, so that nothing the export writes
+// can land outside the picture folder.
+#pragma once
+
+#include <QString>
+
+namespace rivulo {
+
+// The name of the failure list in the picture folder.
+inline const QString kFailureListName = QStringLiteral("未下载成功的商品网址.txt");
+
+// The last part of a path or address: after the last "/", else the last "\",
+// else the last ":", else the whole text. Without extension the part ends
+// before its last "." (when it has one). "" for a blank path.
+QString NameFromPath(const QString& path, bool withExtension);
+
+// True when the file system knows the path (file or folder).
+bool PathExists(const QString& path);
+
+// Creates one folder level (its parent must exist); true when it exists
+// afterwards.
+bool MakeFolder(const QString& path);
+
+// The folder of the CSV file: the path before its last native separator; the
+// application folder when there is none (a drive root gives its first two
+// characters, "C:").
+QString CsvFolder(const QString& csvPath, const QString& applicationFolder);
+
+// CsvFolder + the CSV file's name without extension.
+QString PictureFolder(const QString& csvPath, const QString& applicationFolder);
+
+// The name of an item's description-picture folder inside the picture folder:
+// the short title, or, when that is empty or made of dots only (it would name
+// the picture folder itself or its parent), "宝贝" and the item id (its
+// lower-case MD5 when the id is not plain digits).
+QString TitleFolderName(const QString& shortTitle, const QString& itemId);
+
+// The stem of a description picture's local file: the address's last part
+// without extension, stripped of characters no file name may hold (path
+// separators, ":*?"<>|", control characters). An address without a usable
+// name gives the lower-case MD5 of the address; a device name of Windows
+// (CON, NUL, COM1...) gets a leading "_".
+QString PictureFileStem(const QString& address);
+
+}  // namespace rivulo

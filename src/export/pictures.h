@@ -1,0 +1,70 @@
+// An item's pictures: the picture lists of the platform turned into the
+// picture column and the addresses to download, and the pictures referenced
+// in the description HTML found by the service's markers.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "export/options.h"
+
+namespace rivulo {
+
+// One entry per picture of a picture list (the item-picture or
+// property-picture read after entity decoding), in the form of the layout:
+//   4.x item      md5:0:position:|address;     property  md5:1:0:properties|address;
+//   5.x item      md5:1:position:|address;     property  md5:2:0:properties|address;
+//   Paipai        address;
+// md5 is the lower-case MD5 of the address. The closing tag ("</item_img>"
+// or "</prop_img>") separates the pictures and tells the kinds apart.
+QString PictureEntries(const QString& pictureText, const QString& closingTag, Layout layout);
+
+struct MainPictures {
+  // Per picture its entry up to "|", then ";" (empty in the Paipai layout).
+  QString pictureField;
+  // What to download, in entry order; the piece after the last ";" is empty
+  // and counts as one.
+  QStringList addresses;
+};
+// 4.x and 5.x: the item entries followed by the property entries. Paipai:
+// the item entries alone (an empty text still gives one empty piece).
+MainPictures MainPicturesOf(const QString& itemEntries, const QString& propertyEntries,
+                            Layout layout);
+
+// The markers that find pictures in description HTML.
+struct DescriptionMarkers {
+  QString tagMarker;       // opens a picture tag (the service's run text)
+  QString spaceMarker;     // marks addresses in Taobao's picture space
+  QString tagEnd;          // settings slot 29
+  QString addressBefore;   // slot 30
+  QString addressAfter;    // slot 31
+  QString referenceBefore; // slot 32
+  QString referenceAfter;  // slot 33
+};
+
+// The description's picture addresses joined by TAB, each once: first those
+// inside picture tags, then the other references (cut before a "?"). With
+// `onlyPictureSpace` an address without the picture-space marker is left
+// out; an address the list already holds as part of its text is left out.
+QString DescriptionPictureList(const QString& description, const DescriptionMarkers& markers,
+                               bool onlyPictureSpace);
+
+// A picture-server label rewrite: "from." becomes "to.".
+struct HostRewrite {
+  QString from;
+  QString to;
+};
+// The list after the rewrites, split into the addresses to fetch.
+QStringList DescriptionPictureAddresses(const QString& list, const QList<HostRewrite>& rewrites);
+
+// The address that replaces a picture-space picture that could not be
+// fetched: a 16 by 16 icon on the placeholder host.
+QString PlaceholderPictureAddress(const QString& host);
+
+// The main picture file of the Taobao layouts: md5 + ".tbi".
+QString MainPictureFileName(const QString& address);
+// The Paipai picture name without type code: "{" + md5 + "}.".
+QString PaipaiPictureName(const QString& address);
+
+}  // namespace rivulo
