@@ -1,0 +1,31 @@
+#include "collect/actions.h"
+
+#include "shell/context.h"
+#include "web/files.h"
+#include "web/text.h"
+
+namespace rivulo {
+
+void SetControlsEnabled(Ui& ui, const QStringList& controls, bool enabled) {
+  for (const QString& name : controls) ui.SetEnabled(name, enabled);
+}
+
+void AppendItem(AppContext& ctx, const QString& id, const QString& title) {
+  ctx.items.Append(ItemList::Entry(TrimBlanks(id), title));
+  ctx.ui.SetText(QStringLiteral("Label8"), ItemList::CountLabel(ctx.items.Count()));
+  ctx.ui.Pump();
+}
+
+QString DefaultCsvPath(const AppContext& ctx) {
+  const QDateTime now = ctx.clock();
+  const QString name = QString::number(now.date().year()) + QString::number(now.date().month()) +
+                       QString::number(now.date().day()) + QString::number(now.time().hour()) +
+                       QString::number(now.time().minute()) + QStringLiteral(".csv");
+  return JoinPath(ctx.folder, name);
+}
+
+QByteArray AddressLine(const QString& address) {
+  return EncodeGbk(address + QStringLiteral("\r\n"));
+}
+
+}  // namespace rivulo

@@ -1,0 +1,133 @@
+#include "collect/addressfile.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSaveFile>
+
+#include "collect/actions.h"
+#include "collect/collect.h"
+#include "shell/context.h"
+#include "web/files.h"
+#include "web/text.h"
+
+namespace rivulo {
+
+namespace {
+
+bool IsLineEnd(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
+
+// The buttons the import disables; the address box stays usable.
+const QStringList kImportControls = {
+    QStringLiteral("Command2"),  QStringLiteral("Command3"),  QStringLiteral("Command9"),
+    QStringLiteral("Command11"), QStringLiteral("Command12"), QStringLiteral("Command7"),
+    QStringLiteral("Command14"), QStringLiteral("Command15")};
+
+// A chosen file name is taken only when it names a text file somewhere.
+bool AcceptedFileName(const QString& name) {
+  return TrimBlanks(name).contains(QLatin1String("txt"));
+}
+
+}  // namespace
+
+QStringList AddressFileFields(const QString& text) {
+  QStringList fields;
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  while (i < n) {
+    while (i < n && text.at(i) == QLatin1Char(' ')) ++i;
+    if (i >= n) break;
+    qsizetype j = i;
+    if (text.at(i) == QLatin1Char('"')) {
+      ++i;
+      j = i;
+      while (j < n && text.at(j) != QLatin1Char('"') && !IsLineEnd(text.at(j))) ++j;
+      fields << text.mid(i, j - i);
+      if (j < n && text.at(j) == QLatin1Char('"')) {
+        ++j;
+        while (j < n && text.at(j) != QLatin1Char(',') && !IsLineEnd(text.at(j))) ++j;
+      }
+    } else {
+      while (j < n && text.at(j) != QLatin1Char(',') && !IsLineEnd(text.at(j))) ++j;
+      fields << text.mid(i, j - i);
+    }
+    i = j;
+    if (i < n) {
+      if (text.at(i) == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) ++i;
+      ++i;
+    }
+  }
+  return fields;
+}
+
+bool IsImportableAddress(const QString& field) {
+  return field.startsWith(QLatin1String("http://")) && field.contains(QLatin1String("id=")) &&
+         field.size() > 20;
+}
+
+void RunImport(AppContext& ctx) {
+  Ui& ui = ctx.ui;
+  const QString path = ui.OpenFileName(kAddressFileFilter);
+  if (path.isEmpty() || !AcceptedFileName(path)) return;
+
+  SetControlsEnabled(ui, kImportControls, false);
+  // A failed check has told the user; the buttons stay off until a restart
+  // brings working App parameters.
+  if (!ctx.top().EnsureCredentialPool()) return;
+
+  QStringList held;
+  QFile overflow;
+  for (const QString& field : AddressFileFields(ReadGbkFile(path))) {
+    if (!IsImportableAddress(field)) continue;
+    if (held.size() < kImportLimit) {
+      held << field;
+      continue;
+    }
+    if (!overflow.isOpen() && overflow.fileName().isEmpty()) {
+      ui.Message(QStringLiteral("只导入前1000个商品网址，后面网址将放在‘超出的网址.txt’文件中"));
+      overflow.setFileName(ctx.WorkingFile(QStringLiteral("超出的网址") +
+                                           QString::number(ctx.clock().time().second()) +
+                                           QStringLiteral(".txt")));
+      // A file that cannot be created loses its lines; the list part goes on.
+      overflow.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
+    if (overflow.isOpen()) overflow.write(AddressLine(field));
+  }
+  overflow.close();
+
+  TopClient& top = ctx.top();
+  top.PickRandomCredential();
+  for (const QString& address : held) {
+    const QString id = ItemIdFromUrl(address).value_or(QString());
+    QString title;
+    if (IsNumber(id) && NumberValue(id) > 0)
+      title = DecodeEntities(top.ReadItemFields(TrimBlanks(id), QStringLiteral("title")));
+    AppendItem(ctx, id, title);
+  }
+
+  ui.SetText(QStringLiteral("Text1"), DefaultCsvPath(ctx));
+  SetControlsEnabled(ui, kImportControls, true);
+}
+
+void RunAddressExport(AppContext& ctx) {
+  Ui& ui = ctx.ui;
+  const QString path = ui.SaveFileName(kAddressFileFilter);
+  if (path.isEmpty() || !AcceptedFileName(path)) return;
+
+  QByteArray lines;
+  const QString host = ctx.config.ItemHost();
+  for (int i = 0; i < ctx.items.Count(); ++i) {
+    ctx.items.SetSelected(i, true);
+    lines += AddressLine(ItemPageAddress(TrimBlanks(ItemList::EntryId(ctx.items.At(i))), host));
+  }
+  QSaveFile file(path);
+  const bool written = file.open(QIODevice::WriteOnly) && file.write(lines) == lines.size() &&
+                       file.commit();
+  if (!written) {
+    // Saying "done" over a file that is not there would lose the list.
+    ui.Message(QStringLiteral("导出网址失败，无法写入文件：") + path);
+    return;
+  }
+  ui.Message(QStringLiteral("导出") + QString::number(ctx.items.Count()) + QStringLiteral("条网址完成"));
+}
+
+}  // namespace rivulo
