@@ -10,10 +10,12 @@
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "platform/credentials.h"
 #include "platform/top.h"
+#include "settings/replacement.h"
 #include "shell/itemlist.h"
 #include "shell/ui.h"
 #include "web/config.h"
@@ -46,6 +48,11 @@ class AppContext {
   // The local clock; tests set the hour.
   Clock clock = [] { return QDateTime::currentDateTime(); };
   QRandomGenerator random;
+
+  // The replacement pairs in force: those of "re.txt" in the application
+  // folder, or, while the replacement window is loaded, its current fields
+  // (saved or not), which it puts here.
+  std::function<ReplacementPairs()> pairsInForce = [this] { return ReplacementPairs::Load(folder); };
 
   TopClient& top() { return *top_; }
 

@@ -4,7 +4,8 @@
 
 namespace rivulo {
 
-QList<ControlInitial> MainWindowControls(const QString& itemHost) {
+QList<ControlInitial> MainWindowControls(const QString& itemHost, const QString& primaryHost) {
+  const QString serviceRoot = primaryHost.isEmpty() ? QString() : primaryHost + QLatin1Char('/');
   return {
       {QStringLiteral("Combo1"), QStringLiteral("单件商品"), false, true},
       {QStringLiteral("Text2"), ItemPageAddress(kExampleItemId, itemHost) + QLatin1Char(' '), false,
@@ -46,7 +47,7 @@ QList<ControlInitial> MainWindowControls(const QString& itemHost) {
       {QStringLiteral("Text11"), QString(), false, true},
       {QStringLiteral("Command13"), QStringLiteral("商品导入到选择的类目"), false, false},
       {QStringLiteral("Label11"), QStringLiteral("软件官方网站："), false, true},
-      {QStringLiteral("Label3"), QString(), false, true},
+      {QStringLiteral("Label3"), serviceRoot, false, true},
       {QStringLiteral("Command5"), QStringLiteral("软件升级"), false, true},
   };
 }

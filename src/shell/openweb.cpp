@@ -1,0 +1,31 @@
+#include "shell/openweb.h"
+
+#include <QDesktopServices>
+
+#include "web/text.h"
+
+namespace rivulo {
+
+namespace {
+WebAddressOpener& Opener() {
+  static WebAddressOpener opener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  return opener;
+}
+}  // namespace
+
+int OpenWebAddress(const QString& text) {
+  const QString address = TrimBlanks(text);
+  if (!address.startsWith(QLatin1String("http://"))) return 0;
+  const QUrl url(address, QUrl::StrictMode);
+  if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host().isEmpty()) return 0;
+  if (Opener()) Opener()(url);
+  return 1;
+}
+
+WebAddressOpener SetWebAddressOpener(WebAddressOpener opener) {
+  WebAddressOpener previous = std::move(Opener());
+  Opener() = std::move(opener);
+  return previous;
+}
+
+}  // namespace rivulo

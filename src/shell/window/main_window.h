@@ -1,0 +1,125 @@
+// The main window TestOCX_new: the one top-level window of the whole run.
+//
+// It owns the run-time state (AppContext: settings, credentials, the item
+// list ...), shows the item list and the export options, and is the Ui of
+// every action. Its frame is its own (no system frame): a caption bar and
+// three borders. The actions themselves live in the logic libraries; the
+// buttons call them through `actions`, which the program fills.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "shell/context.h"
+#include "shell/ui.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+namespace rivulo {
+
+class ClickLabel;
+class Config;
+class ControlFactory;
+class FormReplace;
+class PlainBorder;
+class PlainCaption;
+
+// What the buttons and links start. An empty entry does nothing.
+struct MainWindowActions {
+  using Action = std::function<void(AppContext&)>;
+  Action addAddresses;           // Command7 "添加网址"
+  Action importAddresses;        // Command2 "导入网址"
+  Action exportAddresses;        // Command3 "导出网址"
+  Action exportItems;            // Command12 "制作复制数据"
+  Action chooseCsvFile;          // Command14 "CSV文件位置"
+  Action queryOwnShop;           // Command10 "查 询"
+  Action importToCategories;     // Command13 "商品导入到选择的类目"
+  Action checkForUpdate;         // Command5 "软件升级"
+  Action openWatermarkSettings;  // Command6 "设置水印" and Label11
+  Action openAppParameters;      // Command15 "app参数"
+};
+
+class TestOCX_new : public QWidget, public Ui {
+  Q_OBJECT
+ public:
+  // `folder` is the application folder; its "rivulo.ini" is read.
+  explicit TestOCX_new(const QString& folder, QWidget* parent = nullptr);
+  TestOCX_new(const QString& folder, const Config& config, QWidget* parent = nullptr);
+  ~TestOCX_new() override;
+
+  AppContext& context() { return *context_; }
+  MainWindowActions actions;
+
+  // The modal boxes and dialogs. Empty: the real ones. Tests answer here so
+  // that nothing waits for a person.
+  std::function<void(const QString& text)> messageBox;
+  std::function<bool(const QString& text)> confirmBox;
+  std::function<QString(const QString& filter, bool save)> fileDialog;
+
+  // The replacement window while it is loaded, else null.
+  FormReplace* replacementWindow() const;
+
+  // Ui
+  void Message(const QString& text) override;
+  bool Confirm(const QString& text) override;
+  QString OpenFileName(const QString& filter) override;
+  QString SaveFileName(const QString& filter) override;
+  QString Text(const QString& control) const override;
+  void SetText(const QString& control, const QString& text) override;
+  bool Checked(const QString& control) const override;
+  void SetChecked(const QString& control, bool checked) override;
+  void SetEnabled(const QString& control, bool enabled) override;
+  bool Enabled(const QString& control) const override;
+  void Focus(const QString& control) override;
+  void SetWaitingPanel(bool shown) override;
+  void Pump() override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private Q_SLOTS:
+  void Combo1Click(int index);
+  void Command4Click();  // "设置替换": the replacement window, modeless
+  void Command9Click();  // "删除"
+  void Command11Click();  // "清空"
+  void Label10Click();  // "帮助"
+  void Label3Click();  // the companion web service's site
+
+ private:
+  void Build(const Config& config);
+  QWidget* BuildTopRow(ControlFactory& make);
+  QWidget* BuildListPanel(ControlFactory& make);
+  QWidget* BuildFormatPanel(ControlFactory& make);
+  QWidget* BuildStatusPanel(ControlFactory& make);
+  QWidget* BuildOptionsPanel(ControlFactory& make);
+  QWidget* BuildOwnShopPanel(ControlFactory& make);
+  QWidget* BuildUpdateBox(ControlFactory& make);
+  void BindItemList();
+  void WireControls();
+  void CheckControl(const QString& control, const QString& text);
+  void Run(const MainWindowActions::Action& action);
+  // Frame placement and window shape, after every resize and state change.
+  void Arrange();
+  QWidget* Control(const QString& name) const;
+  QWidget* MessageParent();
+
+  std::unique_ptr<AppContext> context_;
+  PlainCaption* caption_ = nullptr;
+  PlainBorder* borders_[3] = {};
+  QWidget* client_ = nullptr;
+  QWidget* listArea_ = nullptr;
+  QWidget* waitingPanel_ = nullptr;
+  QListWidget* list1_ = nullptr;
+  QPointer<FormReplace> replacementWindow_;
+  bool syncingSelection_ = false;
+};
+
+}  // namespace rivulo

@@ -1,0 +1,54 @@
+#include "shell/window/widgets.h"
+
+#include <QMouseEvent>
+#include <QStringList>
+
+namespace rivulo {
+
+QString WindowStyleSheet() {
+  return QStringLiteral(
+      "QGroupBox { background-color: rgb(255,224,192); border: 1px solid rgb(214,165,120);"
+      " border-radius: 3px; margin-top: 9px; padding: 6px 4px 4px 4px; }"
+      "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+      " left: 8px; padding: 0 3px; background-color: rgb(255,224,192); }"
+      "QPushButton { background-color: rgb(255,192,128); border: 1px solid rgb(214,140,70);"
+      " border-radius: 2px; padding: 3px 8px; }"
+      "QPushButton:hover { background-color: rgb(255,208,160); }"
+      "QPushButton:pressed { background-color: rgb(238,168,100); }"
+      "QPushButton:disabled { color: rgb(160,140,120); background-color: rgb(245,218,190);"
+      " border-color: rgb(225,195,165); }");
+}
+
+ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent) {}
+
+void ClickLabel::SetLink() {
+  SetTextColour(Qt::blue);
+  setCursor(Qt::PointingHandCursor);
+}
+
+void ClickLabel::SetTextColour(const QColor& colour) {
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  setPalette(palette);
+}
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
+  QLabel::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    Q_EMIT Clicked();
+}
+
+QString DialogFilter(const QString& filter) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList entries;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    const QString description = parts.at(i).trimmed();
+    const QString patterns = parts.at(i + 1).trimmed().replace(QLatin1Char(';'), QLatin1Char(' '));
+    const QString bracketed = QLatin1Char('(') + patterns + QLatin1Char(')');
+    entries.append(description.endsWith(bracketed) ? description
+                                                   : description + QLatin1Char(' ') + bracketed);
+  }
+  return entries.join(QStringLiteral(";;"));
+}
+
+}  // namespace rivulo

@@ -1,0 +1,39 @@
+// Pieces shared by the program's windows: the look of panels and buttons,
+// the clickable label and the conversion of dialog filters.
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QString>
+
+namespace rivulo {
+
+inline const QColor kPanelColour(255, 224, 192);
+inline const QColor kButtonColour(255, 192, 128);
+
+// The style sheet of every window: panels (group boxes) in the panel colour
+// with their captions, flat buttons in the button colour.
+QString WindowStyleSheet();
+
+// A label that reports clicks; `Link` makes it a blue link with a hand
+// cursor.
+class ClickLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit ClickLabel(QWidget* parent = nullptr);
+  void SetLink();
+  void SetTextColour(const QColor& colour);
+
+ Q_SIGNALS:
+  void Clicked();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// "desc|pattern|desc|pattern" (patterns joined by ";") as a file dialog
+// filter: "desc (pattern)" entries joined by ";;". A description that
+// already ends with its pattern in brackets is kept as it is.
+QString DialogFilter(const QString& filter);
+
+}  // namespace rivulo
