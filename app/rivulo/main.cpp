@@ -2,29 +2,26 @@
 // sequence, then the user's clicks until the main window closes.
 #include <QApplication>
 
+#include "collect/collect.h"
+#include "export/run.h"
 #include "shell/window/main_window.h"
 #include "web/files.h"
 
-// The actions and the start-up sequence are wired in as their modules are
-// there; a module that is not yet built leaves its buttons doing nothing.
+// The start-up sequence is wired in once its module is there.
 #if __has_include("shell/startup.h")
 #include "shell/startup.h"
 #define RIVULO_HAS_STARTUP 1
 #endif
-#if __has_include("collect/collect.h")
-#include "collect/collect.h"
-#define RIVULO_HAS_COLLECT 1
-#endif
 
 namespace {
 
+// Buttons whose action is not built yet (CSV location, own-shop query and
+// category import, update, watermark and App parameter windows) do nothing.
 void WireActions(rivulo::MainWindowActions& actions) {
-#ifdef RIVULO_HAS_COLLECT
   actions.addAddresses = rivulo::RunAdd;
   actions.importAddresses = rivulo::RunImport;
   actions.exportAddresses = rivulo::RunAddressExport;
-#endif
-  Q_UNUSED(actions);
+  actions.exportItems = rivulo::RunExport;
 }
 
 // The window's load step: settings, credentials and the version check from
