@@ -1,0 +1,169 @@
+// rivulo-cli: the main window's add, import and export actions without a
+// window. It runs the start-up sequence, fills the item list from the item
+// sources in the order given, sets the export options as a user would set
+// the window's controls, and runs the export; it writes the same files.
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <cstdio>
+
+#include "collect/collect.h"
+#include "export/run.h"
+#include "shell/cli_options.h"
+#include "shell/cli_ui.h"
+#include "shell/context.h"
+#include "shell/startup.h"
+#include "web/files.h"
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+enum Exit { kAllExported = 0, kSomeFailed = 1, kUsage = 2, kNoCredential = 3 };
+
+const QString kCredentialFailure = QStringLiteral("淘宝APP参数错误！！");
+const QString kSomeFailedMessage = QStringLiteral("有部分商品没有下载成功");
+
+void Write(FILE* stream, const QString& text) {
+  const QByteArray bytes = text.toLocal8Bit();
+  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+  std::fflush(stream);
+}
+
+int Usage(const QString& error) {
+  Write(stderr, QStringLiteral("rivulo-cli: ") + error + QLatin1Char('\n'));
+  return kUsage;
+}
+
+int TerminalWidth() {
+#ifndef Q_OS_WIN
+  winsize size{};
+  if (ioctl(fileno(stdout), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+#endif
+  return 80;
+}
+
+bool CredentialFailed(const rivulo::CliUi& ui) { return ui.Shown().contains(kCredentialFailure); }
+
+// The folder the data pack goes to must exist: the export makes only the
+// picture folder itself and would otherwise lose every row in silence.
+bool CheckCsvPath(QString& csv, QString* error) {
+  const QFileInfo info(csv);
+  csv = QDir::toNativeSeparators(info.absoluteFilePath());
+  if (!info.absoluteDir().exists()) {
+    *error = QStringLiteral("--csv: folder \"%1\" does not exist")
+                 .arg(QDir::toNativeSeparators(info.absolutePath()));
+    return false;
+  }
+  if (info.isDir()) {
+    *error = QStringLiteral("--csv: \"%1\" is a folder").arg(csv);
+    return false;
+  }
+  return true;
+}
+
+bool CheckImportFiles(QList<rivulo::CliSource>& sources, QString* error) {
+  for (rivulo::CliSource& source : sources) {
+    if (source.kind != rivulo::SourceKind::Import) continue;
+    const QFileInfo info(source.value);
+    if (!info.isFile() || !info.isReadable()) {
+      *error = QStringLiteral("--import: cannot read \"%1\"").arg(source.value);
+      return false;
+    }
+    source.value = QDir::toNativeSeparators(info.absoluteFilePath());
+  }
+  return true;
+}
+
+// Qt's own notices about the environment (no runtime folder, the browser
+// engine's graphics set-up) are not for the user of a command; its real
+// warnings still reach standard error.
+QtMessageHandler gDefaultHandler = nullptr;
+void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtDebugMsg || type == QtInfoMsg) return;
+  if (type == QtWarningMsg) {
+    const QLatin1String category(context.category ? context.category : "");
+    if (category.startsWith(QLatin1String("qt.webengine")) || text.contains(QLatin1String("XDG_RUNTIME_DIR")) ||
+        text.contains(QLatin1String("WebEngineContext")) || text.contains(QLatin1String("Sandboxing disabled")))
+      return;
+  }
+  gDefaultHandler(type, context, text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
+
+  rivulo::CliOptions options;
+  QString error;
+  if (!rivulo::ParseCliArguments(args, options, &error)) return Usage(error);
+  if (options.help) {
+    Write(stdout, rivulo::CliUsage());
+    return kAllExported;
+  }
+
+#ifndef Q_OS_WIN
+  // The browser engine behind redirects needs a GUI application object, not
+  // a screen: without a display the off-screen platform serves.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The engine's sandbox refuses to start for the administrator and would
+  // end the process at the first redirect to resolve.
+  if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
+  gDefaultHandler = qInstallMessageHandler(FilterQtMessages);
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QGuiApplication app(argc, argv);
+  QGuiApplication::setApplicationName(QStringLiteral("rivulo-cli"));
+
+  QString folder = options.appDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.appDir;
+  folder = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
+  if (!rivulo::CheckApplicationFolder(folder, &error)) return Usage(error);
+  if (!CheckCsvPath(options.csvPath, &error)) return Usage(error);
+  if (!CheckImportFiles(options.sources, &error)) return Usage(error);
+  rivulo::SetApplicationFolder(folder);
+
+  const rivulo::Config config = rivulo::Config::Load(folder);
+  rivulo::CliUi ui(
+      config.ItemHost(), [](const QString& text) { Write(stdout, text); },
+      [](const QString& text) { Write(stderr, text); }, isatty(fileno(stdout)) != 0, TerminalWidth());
+  rivulo::AppContext ctx(ui, folder, config);
+
+  rivulo::RunStartup(ctx);
+
+  for (const rivulo::CliSource& source : options.sources) {
+    if (source.kind == rivulo::SourceKind::Import) {
+      ui.SetImportFile(source.value);
+      rivulo::RunImport(ctx);
+    } else {
+      ui.SetText(QStringLiteral("Combo1"), rivulo::CollectionModeText(source.kind));
+      ui.SetText(QStringLiteral("Text2"), source.value);
+      rivulo::RunAdd(ctx);
+    }
+    if (CredentialFailed(ui)) {
+      ui.EndProgress();
+      return kNoCredential;
+    }
+  }
+
+  // The adds set a default CSV path of their own; the command's wins.
+  rivulo::ApplyExportOptions(options, ui);
+  rivulo::RunExport(ctx);
+  ui.EndProgress();
+
+  if (CredentialFailed(ui)) return kNoCredential;
+  for (const QString& shown : ui.Shown())
+    if (shown.startsWith(kSomeFailedMessage)) return kSomeFailed;
+  return kAllExported;
+}

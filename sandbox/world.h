@@ -1,0 +1,135 @@
+// The whole offline world for one catalog: every host the program talks to,
+// each a LoopbackServer on its own port of 127.0.0.1.
+//
+//   primary, mirror  the companion web service: the generated service kit,
+//                    served from a temporary folder the world owns
+//   gateway          the open-platform REST gateway ("/router/rest")
+//   items            item pages "/item.htm?id=N"
+//   shop:NICK        one host per shop: list and category pages
+//   picspace         the marketplace's picture space ("/imgextra/...")
+//   foreign          a picture host outside it ("/photos/...")
+//
+// Start() binds them all, loads the catalog with the real addresses as its
+// ${variables}, generates the kit with its variables and starts serving;
+// WriteIni() points an application folder at the world.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "catalog.h"
+#include "server.h"
+#include "web/config.h"
+
+class QTemporaryDir;
+
+namespace sandbox {
+
+class Gateway;
+
+struct WorldOptions {
+  QString catalogPath;     // the catalog file, or
+  QByteArray catalogJson;  // the catalog text when no path is given
+  // Added to every answer of every host.
+  std::chrono::milliseconds latency{0};
+  // Faults "HOST/PREFIX:kind=value[,kind=value];..." (ParseWorldFaults).
+  QString faults;
+  // Service kit variables that replace the kit's defaults and the world's own.
+  QMap<QString, QString> kitVariables;
+};
+
+// A fault for the routes of one host, or of every host ("*").
+struct HostFault {
+  QString host;
+  std::string prefix;
+  Fault fault;
+};
+
+// Parses "HOST/PREFIX:kind=value[,kind=value]" specifications separated by
+// ";". HOST is a host name of the world (see above) or "*"; PREFIX is the
+// start of the request path after the "/" that ends HOST, so
+// "gateway/router/rest:error-every=3" and "*/:delay=50" (every route of
+// every host). Kinds are those of ParseFaults: delay (ms), drop (1),
+// truncate (bytes), error-every (n). False with `error` on a malformed text.
+bool ParseWorldFaults(const QString& spec, QList<HostFault>& out, QString* error);
+
+class World {
+ public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // False with `error` naming the problem (unreadable or invalid catalog, a
+  // malformed fault, a kit that cannot be generated, a port that cannot be
+  // bound); nothing is left running then.
+  bool Start(const WorldOptions& options, QString* error);
+  void Stop();
+  bool Running() const { return running_; }
+
+  // The settings that make the program use this world: service hosts, item
+  // host, placeholder host; `overrides` (such as short waits for tests)
+  // win over them.
+  rivulo::Config Settings(const QMap<QString, QString>& overrides = {}) const;
+  // Writes Settings(overrides) as "<appDir>/rivulo.ini"; nothing else is
+  // written into appDir.
+  bool WriteIni(const QString& appDir, QString* error = nullptr,
+                const QMap<QString, QString>& overrides = {}) const;
+
+  // Host names as in the header comment; null for an unknown name.
+  LoopbackServer* Server(const QString& name) const;
+  QStringList ServerNames() const;
+  LoopbackServer& Primary() const { return *Server(QStringLiteral("primary")); }
+  LoopbackServer& Mirror() const { return *Server(QStringLiteral("mirror")); }
+  LoopbackServer& GatewayHost() const { return *Server(QStringLiteral("gateway")); }
+  LoopbackServer& Items() const { return *Server(QStringLiteral("items")); }
+  LoopbackServer& PictureSpace() const { return *Server(QStringLiteral("picspace")); }
+  LoopbackServer& Foreign() const { return *Server(QStringLiteral("foreign")); }
+  LoopbackServer* Shop(const QString& nick) const { return Server(QStringLiteral("shop:") + nick); }
+
+  // The root address "http://127.0.0.1:PORT" of a shop; "" for an unknown nick.
+  QString ShopRoot(const QString& nick) const;
+  QStringList ShopNicks() const;
+  // The item page address of the settings' test item (slot 7).
+  QString TestItemAddress() const { return testItem_; }
+
+  const Catalog& catalog() const { return catalog_; }
+  Gateway& gateway() const { return *gateway_; }
+  // The catalog variables and the kit variables in force.
+  const QMap<QString, QString>& CatalogVariables() const { return catalogVariables_; }
+  const QMap<QString, QString>& KitVariables() const { return kitVariables_; }
+  // The folder the service hosts serve.
+  QString SiteFolder() const;
+
+  // Requests seen by every host together.
+  size_t RequestCount() const;
+  void ClearRequests();
+  void SetLatency(std::chrono::milliseconds latency);
+  // Adds faults (ParseWorldFaults syntax); false with `error` when malformed
+  // or naming an unknown host.
+  bool ApplyFaults(const QString& spec, QString* error);
+
+ private:
+  bool Bind(const WorldOptions& options, QString* error);
+
+  struct Host {
+    QString name;
+    std::unique_ptr<LoopbackServer> server;
+  };
+  std::vector<Host> hosts_;
+  std::unique_ptr<QTemporaryDir> site_;
+  std::unique_ptr<Gateway> gateway_;
+  Catalog catalog_;
+  QMap<QString, QString> catalogVariables_;
+  QMap<QString, QString> kitVariables_;
+  QString testItem_;
+  bool running_ = false;
+};
+
+}  // namespace sandbox
