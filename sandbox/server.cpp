@@ -55,7 +55,7 @@ void LoopbackServer::Dispatch(const httplib::Request& req, httplib::Response& re
   }
   const long long latency = latencyMs_.load();
   auto pause = std::chrono::milliseconds(latency) + (haveFault ? fault.delay : std::chrono::milliseconds(0));
-  if (pause.count() > 0) std::this_thread::sleep_for(pause);
+  if (pause.count() > 0) Pause(pause);
   if (haveFault && fault.drop) {
     // Close without answering: the content provider fails at once.
     res.set_content_provider(
@@ -96,11 +96,20 @@ bool LoopbackServer::Start() {
   }
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   // The socket listens from the bind on: connections made before the
-  // accept loop runs wait in the backlog.
+  // accept loop runs wait in the backlog. But the server's stop() is lost
+  // until that loop has begun, and a Stop() right after Start() would then
+  // wait for ever: hold on until it runs (a matter of a thread start).
+  for (int i = 0; i < 5000 && !server_->is_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
 }
 
 void LoopbackServer::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+  }
+  stopping_.notify_all();
   if (thread_.joinable()) {
     server_->stop();
     thread_.join();
@@ -140,6 +149,11 @@ void LoopbackServer::ClearRequests() {
 }
 
 httplib::Server& LoopbackServer::Raw() { return *server_; }
+
+bool LoopbackServer::Pause(std::chrono::milliseconds duration) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return !stopping_.wait_for(lock, duration, [this] { return stopped_; });
+}
 
 bool ParseFaults(const std::string& spec, std::vector<std::pair<std::string, Fault>>& out,
                  std::string* error) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -75,6 +76,10 @@ class LoopbackServer {
   // The underlying server, for routes with patterns.
   httplib::Server& Raw();
 
+  // Holds a handler for `duration`, or until Stop(): a slow or silent answer
+  // never keeps the server from shutting down. False when cut short by Stop().
+  bool Pause(std::chrono::milliseconds duration);
+
  private:
   void Dispatch(const httplib::Request& req, httplib::Response& res, const Handler& handler);
 
@@ -88,6 +93,8 @@ class LoopbackServer {
   std::map<std::string, Fault> faults_;
   std::map<std::string, int> calls_;
   std::atomic<long long> latencyMs_{0};
+  std::condition_variable stopping_;
+  bool stopped_ = false;  // guarded by mutex_
 };
 
 // Parses a fault specification "PREFIX:kind=value[,kind=value]" where kind is
