@@ -1,0 +1,566 @@
+// The export run end to end against the offline world: the test catalog
+// (catalog.json) exported in each layout and compared with reviewed golden
+// files (the CSV byte for byte, the failure list, the Paipai description
+// files, the listing of the picture folder), and the run's edges: paths,
+// an empty list, status texts, credential changes, flushing, hostile input.
+//
+// Ports and the temporary folder differ from run to run: before comparing,
+// every host root becomes its catalog variable (${picspace}, ...), the
+// output folder becomes ${out}, and the MD5 of a picture address becomes
+// md5(address). Set RIVULO_UPDATE_GOLDEN=1 to write the golden files anew
+// (then review them).
+#include <QtTest>
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include "export/paths.h"
+#include "export/run.h"
+#include "sandbox/gateway.h"
+#include "sandbox/world.h"
+#include "settings/replacement.h"
+#include "shell/context.h"
+#include "shell/headless_ui.h"
+#include "shell/startup.h"
+#include "web/files.h"
+#include "web/http.h"
+#include "web/md5.h"
+
+using namespace rivulo;
+
+namespace {
+
+const QString kGoldenDir = QStringLiteral(EXPORT_GOLDEN_DIR);
+const QString kCatalog = QStringLiteral(EXPORT_CATALOG);
+
+bool UpdatingGoldens() { return qEnvironmentVariableIntValue("RIVULO_UPDATE_GOLDEN") == 1; }
+
+QByteArray ReadBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QString FromUtf16(const QByteArray& bytes) {
+  QStringDecoder decoder(QStringConverter::Utf16LE);
+  return decoder.decode(bytes);
+}
+
+QByteArray ToUtf16(const QString& text) {
+  QStringEncoder encoder(QStringConverter::Utf16LE);
+  return encoder.encode(text);
+}
+
+// Every file and folder below `folder`, relative, sorted; folders end in "/".
+QStringList Listing(const QString& folder) {
+  QStringList out;
+  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    QString relative = QDir(folder).relativeFilePath(it.filePath());
+    if (it.fileInfo().isDir()) relative += '/';
+    out << relative;
+  }
+  out.sort();
+  return out;
+}
+
+// The first line where two texts differ, for a readable failure.
+QString FirstDifference(const QString& got, const QString& want) {
+  const QStringList a = got.split('\n');
+  const QStringList b = want.split('\n');
+  for (int i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const QString x = a.value(i);
+    const QString y = b.value(i);
+    if (x == y) continue;
+    int c = 0;
+    while (c < x.size() && c < y.size() && x.at(c) == y.at(c)) ++c;
+    return QStringLiteral("line %1, column %2:\n got: %3\nwant: %4")
+        .arg(i + 1)
+        .arg(c + 1)
+        .arg(x.mid(std::max(0, c - 40), 160), y.mid(std::max(0, c - 40), 160));
+  }
+  return QStringLiteral("(texts equal)");
+}
+
+// One offline world with an application folder and an output folder.
+class Fixture {
+ public:
+  bool Start(const sandbox::WorldOptions& base = {}, const QMap<QString, QString>& ini = {}) {
+    if (!tmp.isValid()) return Fail("no temporary folder");
+    appDir = JoinPath(QDir::toNativeSeparators(tmp.path()), "app");
+    outDir = JoinPath(QDir::toNativeSeparators(tmp.path()), "out");
+    QDir().mkpath(appDir);
+    QDir().mkpath(outDir);
+    sandbox::WorldOptions options = base;
+    if (options.catalogPath.isEmpty() && options.catalogJson.isEmpty())
+      options.catalogPath = kCatalog;
+    // The credential pages hand out the catalog's pairs (and one unknown pair).
+    options.kitVariables = {{"app1_key", "31000001"},
+                            {"app1_secret", "aa11bb22cc33dd44ee55ff6600778899"},
+                            {"app2_key", "31000002"},
+                            {"app2_secret", "0123456789abcdef0123456789abcdef"},
+                            {"app3_key", "31000003"},
+                            {"app3_secret", "fedcba9876543210fedcba9876543210"}};
+    QString error;
+    if (!world.Start(options, &error)) return Fail(error);
+    QMap<QString, QString> overrides = {{"web/short_wait_ms", "2000"},
+                                        {"web/long_wait_ms", "5000"},
+                                        {"export/rewrite1_from", "rw01"},
+                                        {"export/rewrite1_to", "rw02"},
+                                        {"export/title_folder_wait_ms", "200"}};
+    for (auto it = ini.cbegin(); it != ini.cend(); ++it) overrides[it.key()] = it.value();
+    if (!world.WriteIni(appDir, &error, overrides)) return Fail(error);
+    ui = std::make_unique<HeadlessUi>();
+    ctx = std::make_unique<AppContext>(*ui, appDir);
+    RunStartup(*ctx);
+    if (ctx->serviceFolder.isEmpty()) return Fail("start-up did not receive the service settings");
+    if (!ctx->top().EnsureCredentialPool()) return Fail("no credential pool");
+    return true;
+  }
+
+  void AddEntries(const QList<std::pair<QString, QString>>& entries) {
+    for (const auto& [id, title] : entries) ctx->items.Append(ItemList::Entry(id, title));
+  }
+
+  QString CsvPath(const QString& name = "shop1.csv") const { return JoinPath(outDir, name); }
+  QString PictureFolderPath() const { return JoinPath(outDir, "shop1"); }
+
+  size_t GatewayCalls() const { return world.GatewayHost().RequestCount(); }
+
+  // Ports, folders and picture MD5s replaced by stable tokens.
+  QString Normalize(QString text) const {
+    for (const sandbox::CatalogItem& item : world.catalog().items)
+      for (const QString& list : {QStringLiteral("item_imgs"), QStringLiteral("prop_imgs")})
+        for (const auto& entry : item.lists.value(list)) {
+          const QString url = entry.value("url");
+          text.replace(Md5Lower(url), "md5(" + Roots(url) + ")");
+        }
+    text.replace(outDir, "${out}");
+    text = Roots(text);
+    if (PathSeparator() != QLatin1Char('/')) text.replace(PathSeparator(), '/');
+    return text;
+  }
+
+  // Longest root first: one port's digits may begin another's.
+  QString Roots(QString text) const {
+    const auto& vars = world.CatalogVariables();
+    QStringList names = vars.keys();
+    std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
+      return vars.value(a).size() > vars.value(b).size();
+    });
+    for (const QString& name : names) text.replace(vars.value(name), "${" + name + "}");
+    return text;
+  }
+
+  QTemporaryDir tmp;
+  QString appDir;
+  QString outDir;
+  sandbox::World world;
+  std::unique_ptr<HeadlessUi> ui;
+  std::unique_ptr<AppContext> ctx;
+  QString error;
+
+ private:
+  bool Fail(const QString& why) {
+    error = why;
+    return false;
+  }
+};
+
+// The five catalog items as the add action would list them; 7004 without its
+// title, so that the run reads it.
+const QList<std::pair<QString, QString>> kCatalogEntries = {
+    {"7001", "春装新款,韩版·修身连衣裙"},
+    {"7002", "已下架的宝贝"},
+    {"7003", "纯棉T恤 男女同款"},
+    {"7004", ""},
+    {"7005", "家用收纳盒 大号"},
+};
+
+void CompareWithGolden(const QString& name, const QByteArray& got) {
+  const QString path = JoinPath(kGoldenDir, name);
+  if (UpdatingGoldens()) {
+    QVERIFY2(WriteBytes(path, got), qPrintable("cannot write " + path));
+    return;
+  }
+  const QByteArray want = ReadBytes(path);
+  QVERIFY2(!want.isEmpty(), qPrintable("no golden file " + path));
+  if (got != want) {
+    const bool utf16 = name.endsWith(".csv");
+    const QString a = utf16 ? FromUtf16(got) : QString::fromUtf8(got);
+    const QString b = utf16 ? FromUtf16(want) : QString::fromUtf8(want);
+    QFAIL(qPrintable(name + " differs from its golden file at " + FirstDifference(a, b)));
+  }
+}
+
+}  // namespace
+
+class TestExportRun : public QObject {
+  Q_OBJECT
+ private:
+  // Runs the catalog in one layout and compares everything with the golden
+  // files "<name>.csv", "<name>.pictures.txt" and, for Paipai,
+  // "<name>.descriptions.txt".
+  void ExportCatalog(const QString& name, const std::function<void(HeadlessUi&)>& options,
+                     Fixture& f) {
+    f.AddEntries(kCatalogEntries);
+    f.ui->SetText("Text1", f.CsvPath());
+    options(*f.ui);
+    RunExport(*f.ctx);
+
+    QCOMPARE(f.ui->messages.last(), QString("有部分商品没有下载成功，请到：未下载成功的商品网址.txt查看，"
+                                            "可用‘导入网址’重新导入"));
+    QCOMPARE(f.ui->statusLines.last(), QString("下载完成,共下载5个，成功下载4个，下载失败1个"));
+
+    // The CSV, byte for byte after the BOM.
+    const QByteArray csv = ReadBytes(f.CsvPath());
+    QVERIFY(csv.startsWith("\xFF\xFE"));
+    const QString text = FromUtf16(csv.mid(2));
+    QCOMPARE(ToUtf16(text), csv.mid(2));  // nothing but whole UTF-16 units
+    CompareWithGolden(name + ".csv", "\xFF\xFE" + ToUtf16(f.Normalize(text)));
+
+    // The failure list: GBK lines ended by CR LF.
+    const QByteArray failures =
+        ReadBytes(JoinPath(f.PictureFolderPath(), QStringLiteral("未下载成功的商品网址.txt")));
+    QCOMPARE(f.Normalize(DecodeGbk(failures)), QString("${itemhost}/item.htm?id=7002\r\n"));
+
+    // The picture folder: every name, with the picture type of each file's
+    // bytes ("-" for files that hold no picture).
+    QStringList listing;
+    for (const QString& entry : Listing(f.PictureFolderPath())) {
+      QString type = "-";
+      if (!entry.endsWith('/'))
+        type = PictureTypeOf(ReadBytes(JoinPath(f.PictureFolderPath(), entry)));
+      listing << f.Normalize(entry) + (entry.endsWith('/') ? QString() : "\t" + (type.isEmpty() ? "-" : type));
+    }
+    listing.sort();  // after normalizing: the MD5s of addresses vary with the ports
+    CompareWithGolden(name + ".pictures.txt", (listing.join('\n') + '\n').toUtf8());
+
+    // Nothing was written outside the data pack.
+    QCOMPARE(Listing(f.outDir).filter(QRegularExpression("^[^/]+/?$")),
+             QStringList({"shop1.csv", "shop1/"}));
+  }
+
+ private Q_SLOTS:
+  void assistant4() {
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    ReplacementPairs pairs;
+    pairs.Pair(1) = {"QQ:12345", "QQ:67890"};
+    pairs.Pair(3) = {"新款", "新品"};
+    QVERIFY(pairs.Save(f.appDir));
+    ExportCatalog("assistant4", [](HeadlessUi& ui) {
+      ui.SetChecked("Option1", true);
+      ui.SetChecked("Check1", true);
+      ui.SetText("Text13", "120");
+      ui.SetText("Text14", "2");
+      ui.SetChecked("Check5", true);
+      ui.SetChecked("Check8", true);
+      ui.SetText("Text9", "556677");
+      ui.SetText("Text12", "广东/深圳");
+      ui.SetText("Text11", ",99,");
+    }, f);
+  }
+
+  void assistant5() {
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    ExportCatalog("assistant5", [](HeadlessUi& ui) {
+      ui.SetChecked("Option3", true);
+      ui.SetChecked("Check2", true);
+      ui.SetText("Text15", "30");
+      ui.SetText("Text8", "my'shop");
+    }, f);
+    // Two item pictures and one property picture: four pieces, then the
+    // four description pictures of the first item.
+    QVERIFY(f.ui->statusLines.contains("共5件商品，正在下载第1件商品，共需下载8张图片，正在下载第8张"));
+    QVERIFY(!f.ui->statusLines.contains("共5件商品，正在下载第1件商品，共需下载8张图片，正在下载第9张"));
+    // The rewritten host label was fetched, the original never.
+    bool rewritten = false;
+    for (const auto& r : f.world.PictureSpace().Requests()) {
+      QVERIFY(!QString::fromStdString(r.path).contains("rw01"));
+      rewritten = rewritten || QString::fromStdString(r.path).contains("rw02.png");
+    }
+    QVERIFY(rewritten);
+  }
+
+  void paipai() {
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    ExportCatalog("paipai", [](HeadlessUi& ui) {
+      ui.SetChecked("Option2", true);
+      ui.SetChecked("Check3", true);
+      ui.SetChecked("Check1", true);
+      ui.SetText("Text13", "50");
+      ui.SetText("Text14", "0");
+      ui.SetText("Text9", "556677");
+    }, f);
+
+    // The description files: one line of GBK text with CR LF each.
+    QStringList manifest;
+    const QDir folder(f.PictureFolderPath());
+    for (const QString& file : folder.entryList({"*.htm"}, QDir::Files, QDir::Name)) {
+      const QByteArray bytes = ReadBytes(folder.filePath(file));
+      QVERIFY(bytes.endsWith("\r\n"));
+      QCOMPARE(bytes.count('\n'), 1);
+      QCOMPARE(EncodeGbk(DecodeGbk(bytes)), bytes);
+      manifest << "== " + file << f.Normalize(DecodeGbk(bytes).chopped(2));
+    }
+    QCOMPARE(manifest.size(), 10);  // every item that was read, the deleted one too
+    CompareWithGolden("paipai.descriptions.txt", (manifest.join('\n') + '\n').toUtf8());
+
+    // "只下载淘宝空间图片": the foreign description pictures were not asked for.
+    for (const auto& r : f.world.Foreign().Requests())
+      QVERIFY(QString::fromStdString(r.path).contains("/photos/main7001b.png") ||
+              QString::fromStdString(r.path).contains("/photos/box4.png"));
+  }
+
+  void withoutDescriptionPictures() {
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    f.AddEntries({kCatalogEntries.first()});
+    f.ui->SetText("Text1", f.CsvPath());
+    f.ui->SetChecked("Option3", true);
+    f.ui->SetChecked("Check6", true);
+    RunExport(*f.ctx);
+    QCOMPARE(f.ui->messages, QStringList({"下载完成。"}));
+    // The main pieces only.
+    QVERIFY(f.ui->statusLines.contains("共1件商品，正在下载第1件商品，共需下载4张图片，正在下载第4张"));
+    for (const QString& line : f.ui->statusLines) QVERIFY(!line.contains("正在下载第5张"));
+    // No description picture fetched, no title folder, remote addresses kept.
+    for (const auto& r : f.world.PictureSpace().Requests())
+      QVERIFY(!QString::fromStdString(r.path).contains("/imgextra/"));
+    QVERIFY(!PathExists(JoinPath(f.PictureFolderPath(), "春装新款韩版修身连衣裙")));
+    const QString csv = f.Normalize(FromUtf16(ReadBytes(f.CsvPath()).mid(2)));
+    QVERIFY(csv.contains("${picspace}/imgextra/i1/T1desc7001a.jpg"));
+    QVERIFY(csv.contains("${picspace}/imgextra/i3/rw01.png?v=2"));
+    QVERIFY(csv.contains("${foreign}/photos/d7001b.gif"));
+  }
+
+  void emptyList() {
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    const size_t before = f.GatewayCalls();
+    f.ui->SetText("Text1", f.CsvPath());
+    RunExport(*f.ctx);
+    QCOMPARE(ReadBytes(f.CsvPath()), QByteArray("\xFF\xFE"));
+    QCOMPARE(f.GatewayCalls(), before);
+    QCOMPARE(f.ui->statusLines.last(), QString("下载完成,共下载0个，成功下载0个，下载失败0个"));
+    QCOMPARE(f.ui->messages, QStringList({"下载完成。"}));
+    QVERIFY(FileExists(JoinPath(f.PictureFolderPath(), kFailureListName)));
+    QVERIFY(f.ui->Enabled("Command12"));
+    QVERIFY(f.ui->Enabled("Check1"));
+    QVERIFY(!f.ui->Enabled("Command13"));
+  }
+
+  void csvPathWithoutFolder() {
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    f.ui->SetText("Text1", "shop1.csv");
+    RunExport(*f.ctx);
+    QCOMPARE(ReadBytes(JoinPath(f.appDir, "shop1.csv")), QByteArray("\xFF\xFE"));
+    QVERIFY(FileExists(JoinPath(JoinPath(f.appDir, "shop1"), kFailureListName)));
+  }
+
+  void wrongExtension() {
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    f.AddEntries({kCatalogEntries.first()});
+    const size_t before = f.world.RequestCount();
+    f.ui->SetText("Text1", f.CsvPath("shop1.CSV"));
+    RunExport(*f.ctx);
+    QCOMPARE(f.ui->messages, QStringList({"文件名要‘.csv’为扩展名"}));
+    QCOMPARE(f.ui->focused, QString("Text1"));
+    QVERIFY(f.ui->Enabled("Command12"));
+    QCOMPARE(f.world.RequestCount(), before);
+    QCOMPARE(Listing(f.outDir), QStringList());
+  }
+
+  void csvCannotBeCreated_data() {
+    QTest::addColumn<QString>("where");
+    QTest::newRow("folder missing") << "missing/shop1.csv";
+    QTest::newRow("a folder of that name") << "taken.csv";
+  }
+  void csvCannotBeCreated() {
+    QFETCH(QString, where);
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    QDir(f.outDir).mkdir("taken.csv");
+    f.AddEntries(kCatalogEntries);
+    const size_t before = f.GatewayCalls();
+    const QString path = QDir::toNativeSeparators(JoinPath(f.outDir, where));
+    f.ui->SetText("Text1", path);
+    RunExport(*f.ctx);
+    QCOMPARE(f.ui->messages, QStringList({"无法创建CSV文件：" + path}));
+    QCOMPARE(f.GatewayCalls(), before);
+    for (const QString& line : f.ui->statusLines) QVERIFY(!line.startsWith("下载完成"));
+    for (const char* control : {"Command2", "Command12", "Command14", "Check1", "Option1", "Text13"})
+      QVERIFY2(f.ui->Enabled(control), qPrintable(control));
+    QVERIFY(!f.ui->Enabled("Command13"));
+  }
+
+  // The worked example: twelve entries, one of them a deleted item. Each row
+  // and failure line is on disk as soon as its item is done.
+  void statusTextsAndFlushing() {
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    for (int i = 0; i < 12; ++i)
+      f.AddEntries({i == 4 ? kCatalogEntries[1] : kCatalogEntries[2]});
+    f.ui->SetText("Text1", f.CsvPath());
+    f.ui->SetChecked("Option3", true);
+    f.ui->SetChecked("Check6", true);
+
+    int checked = 0;
+    f.ui->onStatus = [&](const QString& line) {
+      static const QRegularExpression kItem("^共12件商品，正在下载第(\\d+)件商品$");
+      const auto match = kItem.match(line);
+      if (!match.hasMatch()) return;
+      const int number = match.captured(1).toInt();
+      const int done = number - 1;
+      const int failedSoFar = done > 4 ? 1 : 0;
+      const QString csv = FromUtf16(ReadBytes(f.CsvPath()).mid(2));
+      const QByteArray failures =
+          ReadBytes(JoinPath(f.PictureFolderPath(), kFailureListName));
+      QCOMPARE(int(csv.count('\r')), done - failedSoFar);
+      QCOMPARE(int(failures.count("\r\n")), failedSoFar);
+      ++checked;
+    };
+    RunExport(*f.ctx);
+    f.ui->onStatus = nullptr;
+    QCOMPARE(checked, 12);
+    QVERIFY(f.ui->statusLines.contains("共12件商品，正在下载第3件商品"));
+    QCOMPARE(f.ui->statusLines.last(), QString("下载完成,共下载12个，成功下载11个，下载失败1个"));
+    QCOMPARE(f.ui->messages.last(), QString("有部分商品没有下载成功，请到：未下载成功的商品网址.txt查看，"
+                                            "可用‘导入网址’重新导入"));
+    QCOMPARE(f.ctx->items.SelectedIndexes().size(), 12);
+  }
+
+  // A fresh random pair at entries 1, 8 and 15: at each entry's status line
+  // the test puts a pair outside the pool into the credential fields; the
+  // entry's first request shows whether the run drew a pool pair.
+  void credentialEverySeventhEntry() {
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    for (int i = 0; i < 16; ++i) f.AddEntries({kCatalogEntries[2]});
+    f.ctx->credentials.pool = {{"aa11bb22cc33dd44ee55ff6600778899", "31000001"},
+                               {"0123456789abcdef0123456789abcdef", "31000002"}};
+    f.ui->SetText("Text1", f.CsvPath());
+    f.ui->SetChecked("Check6", true);
+    QList<size_t> marks;
+    f.ui->onStatus = [&](const QString& line) {
+      if (!line.endsWith("件商品") || line.contains("张")) return;
+      marks << f.GatewayCalls();
+      f.ctx->credentials.secretField = "fedcba9876543210fedcba9876543210";
+      f.ctx->credentials.keyField = "31000003";
+    };
+    f.world.GatewayHost().ClearRequests();
+    RunExport(*f.ctx);
+    f.ui->onStatus = nullptr;
+    QCOMPARE(marks.size(), 16);
+    const auto requests = f.world.GatewayHost().Requests();
+    QList<int> picked;
+    for (int i = 0; i < marks.size(); ++i) {
+      QVERIFY(marks[i] < requests.size());
+      const auto& first = requests.at(marks[i]);
+      if (first.params.at("app_key") != "31000003") picked << i;
+    }
+    QCOMPARE(picked, QList<int>({0, 7, 14}));
+    QCOMPARE(f.ui->statusLines.last(), QString("下载完成,共下载16个，成功下载16个，下载失败0个"));
+  }
+
+  // Input meant to break the run: every item still ends as one row or one
+  // failure line, and nothing lands outside the data pack.
+  void hostileInput_data() {
+    QTest::addColumn<QString>("option");
+    QTest::newRow("4.x") << "Option1";
+    QTest::newRow("5.x") << "Option3";
+    QTest::newRow("Paipai") << "Option2";
+  }
+  void hostileInput() {
+    QFETCH(QString, option);
+    QString tags;
+    while (tags.size() < 25000)
+      tags += "<a href=\"${itemhost}/item.htm?id=1\"><img src=\"${picspace}/imgextra/t,\"x\".jpg\" "
+              "background=\"${foreign}/photos/\"></a>&nbsp;<b>";
+    auto item = [](const QString& id, const QString& title, const QString& desc,
+                   const QStringList& pictures, const QString& extra = {}) {
+      QStringList imgs;
+      for (const QString& p : pictures) imgs << "{\"url\": \"" + p + "\"}";
+      return "{\"num_iid\": \"" + id + "\", \"title\": \"" + title + "\", \"desc\": \"" + desc +
+             "\", \"price\": \"1.00\", \"location\": {\"state\": \"x\"}, \"item_imgs\": [" +
+             imgs.join(',') + "]" + extra + "}";
+    };
+    auto escape = [](QString s) { return s.replace('\\', "\\\\").replace('"', "\\\""); };
+    const QStringList items = {
+        item("9001", "很长的描述", escape(tags), {"${picspace}/bao/a.jpg"}),
+        item("9002", "..", escape("<img src=\"${picspace}/imgextra/../../../../x.jpg\">"), {}),
+        item("9003", "\\\\/:|*<>&", escape("<p>ok</p><img src=\"${picspace}/imgextra/a\\..\\..\\y.jpg\">"
+                                          "<img src=\"${picspace}/imgextra/\"><img src=\"${picspace}/imgextra/broken.jpg\">"
+                                          "<img src=\"${foreign}/photos/con.gif\"><img src=\"${foreign}/photos/a?b:c*.png\">"),
+             {"${picspace}/bao/", "${picspace}/bao/broken.gif", "${foreign}/photos/..\\\\..\\\\z.jpg"}),
+        item("9004", "...", escape("<p>dots</p><img src=\"${picspace}/imgextra/d.jpg\">"), {}),
+        item("9005", "制表\\t符", escape("<p>tab</p>"), {},
+             ", \"outer_id\": \"a\\tb\\\"c\", \"input_str\": \"x\\r\\ny\", \"item_weight\": \"2\\t,5\""),
+    };
+    const QByteArray json =
+        ("{\"apps\": [{\"key\": \"31000001\", \"secret\": \"aa11bb22cc33dd44ee55ff6600778899\"},"
+         "{\"key\": \"31000002\", \"secret\": \"0123456789abcdef0123456789abcdef\"},"
+         "{\"key\": \"31000003\", \"secret\": \"fedcba9876543210fedcba9876543210\"}],"
+         "\"testItem\": \"9004\", \"shops\": [{\"nick\": \"s\", \"items\": [\"9001\", \"9002\", \"9003\", "
+         "\"9004\", \"9005\"]}], \"items\": [" + items.join(',') + "]}")
+            .toUtf8();
+    sandbox::WorldOptions options;
+    options.catalogJson = json;
+    Fixture f;
+    QVERIFY2(f.Start(options), qPrintable(f.error));
+    f.AddEntries({{"9001", "很长的描述"}, {"9002", ".."}, {"9003", ""}, {"9004", "..."},
+                  {"9005", "制表\t符"}, {"../9006", "不存在"}});
+    f.ui->SetText("Text1", f.CsvPath());
+    f.ui->SetChecked(option, true);
+    f.ui->SetChecked("Check8", true);
+    const QStringList appBefore = Listing(f.appDir);
+    QElapsedTimer timer;
+    timer.start();
+    RunExport(*f.ctx);
+    QVERIFY(timer.elapsed() < 60000);
+
+    const QString csv = FromUtf16(ReadBytes(f.CsvPath()).mid(2));
+    const QByteArray failures = ReadBytes(JoinPath(f.PictureFolderPath(), kFailureListName));
+    const int rows = int(csv.count('\r'));
+    const int failed = int(failures.count("\r\n"));
+    QCOMPARE(rows + failed, 6);
+    QCOMPARE(failed, 2);  // ".." is too short a title; 9006 does not exist
+    QCOMPARE(f.ui->statusLines.last(), QString("下载完成,共下载6个，成功下载4个，下载失败2个"));
+    // Every record has the layout's column count. (A TAB inside a main value
+    // read from the platform moves the later positions; 4.x then writes the
+    // extra positions too.)
+    const int columns = option == "Option3" ? 49 : option == "Option2" ? 46 : 47;
+    QStringList records = csv.split(option == "Option3" ? "\n\r" : "\r\n");
+    records.removeFirst();  // the header
+    QCOMPARE(records.size(), 4);
+    for (QString record : records) {
+      if (record.endsWith('\n')) record.chop(1);
+      // A TAB in a title never moves the price.
+      QVERIFY2(record.contains("\t1.00\t"), qPrintable(record.left(200)));
+      if (option == "Option1")
+        QVERIFY(int(record.count('\t')) + 1 >= columns);
+      else
+        QCOMPARE(int(record.count('\t')) + 1, columns);
+    }
+    // Nothing outside the data pack.
+    QCOMPARE(Listing(f.outDir).filter(QRegularExpression("^[^/]+/?$")),
+             QStringList({"shop1.csv", "shop1/"}));
+    QCOMPARE(Listing(QDir(f.outDir).filePath("..")).filter(QRegularExpression("^[^/]+/?$")),
+             QStringList({"app/", "out/"}));
+    QCOMPARE(Listing(f.appDir), appBefore);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestExportRun)
+#include "test_export_run.moc"
