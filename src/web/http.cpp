@@ -4,7 +4,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QTimer>
@@ -62,29 +61,51 @@ void Http::SetResolver(std::unique_ptr<FinalAddressResolver> resolver) {
 namespace {
 
 // Runs the event loop until the reply finishes or the deadline passes. The
-// wait sleeps in the event loop: no polling, no processor time while idle.
-bool WaitFor(QNetworkReply* reply, std::chrono::milliseconds deadline) {
+// deadline runs on the monotonic clock, so a change of the wall clock neither
+// cuts a wait short nor stretches it; the wait sleeps in the event loop, so an
+// idle wait costs no processor time while the window stays responsive.
+bool WaitFor(QNetworkReply* reply, std::chrono::milliseconds wait) {
   if (reply->isFinished()) return true;
   QEventLoop loop;
-  QTimer timer;
-  timer.setSingleShot(true);
-  timer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  deadline.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  timer.start(deadline);
+  deadline.start(wait);
   loop.exec();
   return reply->isFinished();
 }
 
+// An answer counts when the server sent a whole HTTP answer, whatever its
+// status: an error page is a body like any other. A refused or broken
+// connection, or a body cut short, is no answer; passing on the part that
+// arrived would store half a picture.
+bool IsWholeAnswer(const QNetworkReply& reply) {
+  if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return false;
+  switch (reply.error()) {
+    case QNetworkReply::NoError:
+      return true;
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolFailure:
+      return false;
+    default:
+      // Below ContentAccessDenied lie the connection and proxy failures;
+      // from it on, the codes stand for HTTP error statuses.
+      return reply.error() >= QNetworkReply::ContentAccessDenied;
+  }
+}
+
 }  // namespace
 
-// Sends the GET, waits, and on time-out aborts and sends it once more. `ok` is
-// false when neither try completed.
+// Sends the GET and waits; on time-out aborts and sends it once more. `ok` is
+// false when neither try brought a whole answer. A failed connection is not
+// retried: only a time-out is.
 QByteArray Http::Fetch(const QString& address, WaitMode mode, bool* ok) {
   *ok = false;
   const QUrl url(address, QUrl::TolerantMode);
   if (!url.isValid()) return QByteArray();
-  const auto deadline = mode == kShortWait ? shortWait_ : longWait_;
+  const auto wait = mode == kShortWait ? shortWait_ : longWait_;
   for (int attempt = 0; attempt < 2; ++attempt) {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -92,23 +113,29 @@ QByteArray Http::Fetch(const QString& address, WaitMode mode, bool* ok) {
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     ++requestsSent_;
-    QPointer<QNetworkReply> reply = manager_->get(request);
-    const bool finished = WaitFor(reply, deadline);
-    if (finished) {
-      QByteArray body = reply->readAll();
-      reply->deleteLater();
+    // Deleted here, outside any signal of its own, once the wait is over.
+    const std::unique_ptr<QNetworkReply> reply(manager_->get(request));
+    if (WaitFor(reply.get(), wait)) {
+      if (!IsWholeAnswer(*reply)) return QByteArray();
       *ok = true;
-      return body;
+      return reply->readAll();
     }
     reply->abort();
-    reply->deleteLater();
   }
   return QByteArray();
 }
 
+namespace {
+
+// Page fetches take any text that holds "http://" somewhere (case-sensitive).
+bool MayFetchPage(const QString& address) {
+  return address.contains(QLatin1String("http://")) && !TrimBlanks(address).isEmpty();
+}
+
+}  // namespace
+
 QString Http::FetchPageText(const QString& address, WaitMode mode) {
-  if (!address.contains(QLatin1String("http://")) || TrimBlanks(address).isEmpty())
-    return QString();
+  if (!MayFetchPage(address)) return QString();
   bool ok = false;
   const QByteArray body = Fetch(address, mode, &ok);
   if (!ok || body.isEmpty()) return QString();
@@ -116,8 +143,7 @@ QString Http::FetchPageText(const QString& address, WaitMode mode) {
 }
 
 QString Http::FetchPageTextUtf8(const QString& address, WaitMode mode) {
-  if (!address.contains(QLatin1String("http://")) || TrimBlanks(address).isEmpty())
-    return QString();
+  if (!MayFetchPage(address)) return QString();
   bool ok = false;
   const QByteArray body = Fetch(address, mode, &ok);
   if (!ok || body.isEmpty()) return QString();
@@ -140,9 +166,12 @@ QString Http::DownloadFile(const QString& address, const QString& targetPath) {
       ending == QLatin1String(".rar")) {
     type = QStringLiteral("1");
   } else {
+    // The file name begins after the last separator of either kind: a
+    // folder chosen in a file dialog ("C:/data") joined with a native "\"
+    // mixes both, and a dot in a folder name is no extension.
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    qsizetype separator = path.lastIndexOf(QLatin1Char('/'));
-    if (separator < 0) separator = path.lastIndexOf(QLatin1Char('\\'));
+    const qsizetype separator =
+        qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     if (dot > separator)
       path = path.left(dot) + QLatin1Char('.') + type;
     else

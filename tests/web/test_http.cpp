@@ -1,0 +1,390 @@
+// The HTTP layer against a loopback host: decoding, the empty result on every
+// failure, the single retry after a time-out, the refused addresses, and what
+// DownloadFile leaves on disk.
+#include <QtTest>
+
+#include <memory>
+
+#include "sandbox/server.h"
+#include "sandbox/webtest_routes.h"
+#include "web/config.h"
+#include "web/http.h"
+
+using namespace rivulo;
+using std::chrono::milliseconds;
+
+namespace {
+
+// Short enough for a fast suite, long enough that a loopback answer on a busy
+// machine arrives well inside them.
+constexpr milliseconds kShort{200};
+constexpr milliseconds kLong{1000};
+
+// Every file under `folder`, as paths relative to it, sorted.
+QStringList FilesUnder(const QString& folder) {
+  QStringList files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) files << QDir(folder).relativeFilePath(it.next());
+  files.sort();
+  return files;
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+  return file.readAll();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+class TestHttp : public QObject {
+  Q_OBJECT
+
+ private:
+  // Fresh for every test: a silent or slow answer holds one of the host's
+  // few worker threads until the host stops.
+  std::unique_ptr<sandbox::LoopbackServer> server_;
+  std::unique_ptr<Http> http_;
+  std::unique_ptr<QTemporaryDir> dir_;
+
+  QString Url(const QString& path) const { return server_->Root() + path; }
+  QString Target(const QString& name) const { return dir_->filePath(name); }
+  // Requests the host saw for `path`.
+  int Seen(const std::string& path) const {
+    int n = 0;
+    for (const auto& r : server_->Requests()) n += r.path == path ? 1 : 0;
+    return n;
+  }
+  // The body the host serves at `path`, for comparing stored files.
+  static QByteArray Served(const QString& path) {
+    if (path.startsWith(QLatin1String("/pictures/page.html"))) return sandbox::WebTestHtmlBody();
+    if (path.startsWith(QLatin1String("/status/"))) return sandbox::WebTestErrorText().toUtf8();
+    static const QMap<QString, QString> kinds = {{".jpg", "JPG"}, {".gif", "GIF"}, {".bmp", "BMP"},
+                                                 {".png", "PNG"}, {".ico", "ICO"}};
+    const QString bare = path.section(QLatin1Char('?'), 0, 0);
+    return sandbox::WebTestPicture(kinds.value(bare.right(4)));
+  }
+
+ private Q_SLOTS:
+  void cleanup() { server_.reset(); }
+
+  void init() {
+    server_ = std::make_unique<sandbox::LoopbackServer>();
+    sandbox::RegisterWebTestRoutes(*server_);
+    QVERIFY(server_->Start());
+    http_ = std::make_unique<Http>(kShort, kLong);
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+  }
+
+  void fetchText_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<QString>("expected");
+    const QString page = sandbox::WebTestPageText();
+    const QString error = sandbox::WebTestErrorText();
+    QTest::newRow("GBK page") << "/gbk" << false << page;
+    QTest::newRow("UTF-8 page") << "/utf8" << true << page;
+    QTest::newRow("empty body, system code page") << "/empty" << false << "";
+    QTest::newRow("empty body, UTF-8") << "/empty" << true << "";
+    // The status is not examined: an error page is a page.
+    QTest::newRow("404 body") << "/status/404" << true << error;
+    QTest::newRow("500 body") << "/status/500" << true << error;
+    QTest::newRow("HTTP redirect followed")
+        << "/redirect" << false
+        << "<html><head><title>landing</title></head><body>arrived</body></html>";
+    QTest::newRow("query sent as given") << "/utf8?id=42&x=%E4%B8%AD" << true << page;
+  }
+  void fetchText() {
+    QFETCH(QString, path);
+    QFETCH(bool, utf8);
+    QFETCH(QString, expected);
+    const QString got = utf8 ? http_->FetchPageTextUtf8(Url(path), kLongWait)
+                             : http_->FetchPageText(Url(path), kLongWait);
+    QCOMPARE(got, expected);
+    QCOMPARE(http_->RequestsSent(), quint64(1));
+    const auto seen = server_->Requests();
+    QVERIFY(!seen.empty());
+    QCOMPARE(QString::fromStdString(seen.front().target), path);
+  }
+
+  // Bytes that are no valid text still decode, with replacement characters.
+  void invalidBytes_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("GBK") << "/bad-gbk" << false;
+    QTest::newRow("UTF-8") << "/bad-utf8" << true;
+  }
+  void invalidBytes() {
+    QFETCH(QString, path);
+    QFETCH(bool, utf8);
+    const QString got = utf8 ? http_->FetchPageTextUtf8(Url(path), kLongWait)
+                             : http_->FetchPageText(Url(path), kLongWait);
+    QVERIFY2(got.startsWith(QLatin1String("ab")) && got.size() > 2, qPrintable(got));
+    if (utf8) QVERIFY(got.contains(QChar::ReplacementCharacter));
+  }
+
+  // WaitMode 2 is the short wait, every other value the long one; a time-out
+  // is retried once.
+  void waits_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<int>("tries");
+    QTest::addColumn<int>("atLeast");  // milliseconds
+    QTest::addColumn<int>("below");
+    const int S = int(kShort.count());
+    const int L = int(kLong.count());
+    // The first try is cut off by the short wait; the retry answers at once.
+    QTest::newRow("slow first answer, short wait: retry succeeds")
+        << "/slow-once?ms=800&row=1" << 2 << true << 2 << S << 800;
+    QTest::newRow("slow first answer, long wait: no retry")
+        << "/slow-once?ms=500&row=2" << 1 << true << 1 << 500 << L;
+    QTest::newRow("slow first answer, mode 0 is long")
+        << "/slow-once?ms=500&row=3" << 0 << true << 1 << 500 << L;
+    QTest::newRow("never answers, short wait")
+        << "/silent" << 2 << false << 2 << 2 * S << L;
+    QTest::newRow("never answers, mode 7 is long")
+        << "/silent" << 7 << false << 2 << 2 * L << 4 * L;
+  }
+  void waits() {
+    QFETCH(QString, path);
+    QFETCH(int, mode);
+    QFETCH(bool, answered);
+    QFETCH(int, tries);
+    QFETCH(int, atLeast);
+    QFETCH(int, below);
+    QElapsedTimer clock;
+    clock.start();
+    const QString got = http_->FetchPageTextUtf8(Url(path), mode);
+    const qint64 took = clock.elapsed();
+    QCOMPARE(got, answered ? sandbox::WebTestPageText() : QString());
+    QCOMPARE(http_->RequestsSent(), quint64(tries));
+    QCOMPARE(Seen(path.section(QLatin1Char('?'), 0, 0).toStdString()), tries);
+    QVERIFY2(took >= atLeast && took < below, qPrintable(QString::number(took)));
+  }
+
+  // The waits come from rivulo.ini.
+  void waitsFromSettings() {
+    Config config;
+    config.Set(QStringLiteral("web/short_wait_ms"), QStringLiteral("150"));
+    config.Set(QStringLiteral("web/long_wait_ms"), QStringLiteral("250"));
+    Http http(config);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(http.FetchPageText(Url("/silent"), kShortWait), QString());
+    const qint64 shortTook = clock.restart();
+    QCOMPARE(http.DownloadFile(Url("/silent"), Target("x.tbi")), QString());
+    const qint64 longTook = clock.elapsed();
+    QVERIFY2(shortTook >= 300 && shortTook < 500, qPrintable(QString::number(shortTook)));
+    QVERIFY2(longTook >= 500 && longTook < 900, qPrintable(QString::number(longTook)));
+    QCOMPARE(Seen("/silent"), 4);
+  }
+
+  // The wait runs the event loop: timers and queued events are handled.
+  void eventsRunDuringWait() {
+    bool fired = false;
+    QTimer::singleShot(20, this, [&] { fired = true; });
+    QCOMPARE(http_->FetchPageTextUtf8(Url("/slow?ms=300"), kLongWait), sandbox::WebTestPageText());
+    QVERIFY(fired);
+  }
+
+  // A connection that fails is no time-out: "" at once, without a retry.
+  void failedConnections_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("refused") << "refused";
+    QTest::newRow("dropped") << "drop";
+    QTest::newRow("body cut short") << "truncate";
+  }
+  void failedConnections() {
+    QFETCH(QString, fault);
+    QString address = Url("/utf8");
+    sandbox::LoopbackServer closed;
+    if (fault == QLatin1String("refused")) {
+      QVERIFY(closed.Start());
+      closed.Stop();
+      address = closed.Root() + QStringLiteral("/utf8");
+    } else {
+      sandbox::Fault f;
+      f.drop = fault == QLatin1String("drop");
+      f.truncateTo = fault == QLatin1String("truncate") ? 10 : -1;
+      server_->SetFault("/utf8", f);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(http_->FetchPageTextUtf8(address, kLongWait), QString());
+    QVERIFY(clock.elapsed() < kLong.count());
+    QCOMPARE(http_->RequestsSent(), quint64(1));
+  }
+
+  // Refused before any request goes out.
+  void refusedAddresses_data() {
+    QTest::addColumn<QString>("address");
+    QTest::newRow("no scheme") << "127.0.0.1:%1/gbk";
+    QTest::newRow("empty") << "";
+    QTest::newRow("blank") << "   ";
+    QTest::newRow("upper-case scheme") << "HTTP://127.0.0.1:%1/gbk";
+    QTest::newRow("mixed-case scheme") << "Http://127.0.0.1:%1/gbk";
+    QTest::newRow("https") << "https://127.0.0.1:%1/gbk";
+    QTest::newRow("no slashes") << "http:127.0.0.1:%1/gbk";
+  }
+  void refusedAddresses() {
+    QFETCH(QString, address);
+    if (address.contains(QLatin1String("%1"))) address = address.arg(server_->Port());
+    QCOMPARE(http_->FetchPageText(address, kShortWait), QString());
+    QCOMPARE(http_->FetchPageTextUtf8(address, kLongWait), QString());
+    QCOMPARE(http_->DownloadFile(address, Target("x.tbi")), QString());
+    QCOMPARE(http_->RequestsSent(), quint64(0));
+    QCOMPARE(server_->RequestCount(), size_t(0));
+    QCOMPARE(FilesUnder(dir_->path()), QStringList());
+  }
+
+  // "http://" anywhere lets a page fetch go out; a download needs it at the
+  // start.
+  void httpInTheMiddle() {
+    const QString address = QStringLiteral("HTTP://127.0.0.1:%1/gbk?from=http://elsewhere/")
+                                .arg(server_->Port());
+    QCOMPARE(http_->DownloadFile(address, Target("x.tbi")), QString());
+    QCOMPARE(server_->RequestCount(), size_t(0));
+    QCOMPARE(http_->FetchPageText(address, kLongWait), sandbox::WebTestPageText());
+    QCOMPARE(Seen("/gbk"), 1);
+    QCOMPARE(FilesUnder(dir_->path()), QStringList());
+  }
+
+  void pictureType_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("no bytes") << QByteArray() << "";
+    QTest::newRow("one JPEG byte") << QByteArray::fromHex("ff") << "";
+    QTest::newRow("JPEG start") << QByteArray::fromHex("ffd8") << "JPG";
+    QTest::newRow("GIF start") << QByteArray("GI") << "GIF";
+    QTest::newRow("BMP start") << QByteArray("BM") << "BMP";
+    QTest::newRow("PNG start") << QByteArray::fromHex("8950") << "PNG";
+    QTest::newRow("icon, one image") << QByteArray::fromHex("0000010001") << "ICO";
+    QTest::newRow("icon, four bytes") << QByteArray::fromHex("00000100") << "";
+    QTest::newRow("icon, two images") << QByteArray::fromHex("0000010002") << "";
+    QTest::newRow("icon, 257 images") << QByteArray::fromHex("00000100010100") << "ICO";
+    QTest::newRow("cursor") << QByteArray::fromHex("0000020001") << "";
+    QTest::newRow("swapped JPEG bytes") << QByteArray::fromHex("d8ff") << "";
+    QTest::newRow("lower-case gif") << QByteArray("gif89a") << "";
+    QTest::newRow("HTML") << sandbox::WebTestHtmlBody() << "";
+    for (const char* kind : {"JPG", "GIF", "BMP", "PNG", "ICO"})
+      QTest::newRow(qPrintable(QStringLiteral("served %1").arg(QLatin1String(kind))))
+          << sandbox::WebTestPicture(QLatin1String(kind)) << kind;
+  }
+  void pictureType() {
+    QFETCH(QByteArray, body);
+    QFETCH(QString, type);
+    QCOMPARE(PictureTypeOf(body), type);
+  }
+
+  void download_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("stored");  // "" when nothing may be written
+    QTest::newRow("PNG to .jpg") << "/pictures/image.png" << "pic.jpg" << "PNG" << "pic.PNG";
+    QTest::newRow("JPEG to .jpg") << "/pictures/photo.jpg" << "pic.jpg" << "JPG" << "pic.JPG";
+    QTest::newRow("GIF") << "/pictures/anim.gif" << "pic.jpg" << "GIF" << "pic.GIF";
+    QTest::newRow("BMP") << "/pictures/plain.bmp" << "pic.jpg" << "BMP" << "pic.BMP";
+    QTest::newRow("ICO") << "/pictures/icon.ico" << "pic.jpg" << "ICO" << "pic.ICO";
+    QTest::newRow("no extension") << "/pictures/image.png" << "pic" << "PNG" << "pic.PNG";
+    QTest::newRow("dot in folder name")
+        << "/pictures/image.png" << "a/b.c/pic" << "PNG" << "a/b.c/pic.PNG";
+    QTest::newRow("dot in folder and file name")
+        << "/pictures/image.png" << "a/b.c/pic.x" << "PNG" << "a/b.c/pic.PNG";
+    // "/" and "\" both end a folder name, also when a path mixes them.
+    QTest::newRow("dot in folder, mixed separators")
+        << "/pictures/image.png" << "b.c\\pic" << "PNG" << "b.c\\pic.PNG";
+    QTest::newRow("HTML to .tbi") << "/pictures/page.html" << "x.tbi" << "1" << "x.tbi";
+    QTest::newRow("PNG to .tbi keeps the name") << "/pictures/image.png" << "x.tbi" << "1" << "x.tbi";
+    QTest::newRow("error page to .tbi") << "/status/404" << "x.tbi" << "1" << "x.tbi";
+    QTest::newRow("HTML to .exe") << "/pictures/page.html" << "up.exe" << "1" << "up.exe";
+    QTest::newRow("HTML to .rar") << "/pictures/page.html" << "kit.rar" << "1" << "kit.rar";
+    QTest::newRow("HTML to .TBI (case counts)") << "/pictures/page.html" << "x.TBI" << "" << "";
+    QTest::newRow("HTML to .jpg") << "/pictures/page.html" << "pic.jpg" << "" << "";
+    QTest::newRow("error page to .jpg") << "/status/500" << "pic.jpg" << "" << "";
+    QTest::newRow("empty body to .tbi") << "/empty" << "x.tbi" << "" << "";
+    QTest::newRow("query not sent")
+        << "/pictures/image.png?w=800&h=600" << "pic.jpg" << "PNG" << "pic.PNG";
+  }
+  void download() {
+    QFETCH(QString, path);
+    QFETCH(QString, target);
+    QFETCH(QString, type);
+    QFETCH(QString, stored);
+    QVERIFY(QDir().mkpath(QFileInfo(Target(target)).path()));
+    QCOMPARE(http_->DownloadFile(Url(path), Target(target)), type);
+    QCOMPARE(FilesUnder(dir_->path()), stored.isEmpty() ? QStringList() : QStringList{stored});
+    if (!stored.isEmpty()) QCOMPARE(ReadAll(Target(stored)), Served(path));
+    const auto seen = server_->Requests();
+    QCOMPARE(seen.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(seen.front().target), path.section(QLatin1Char('?'), 0, 0));
+  }
+
+  void downloadReplacesLongerFile() {
+    QVERIFY(WriteAll(Target("pic.PNG"), QByteArray(100000, 'x')));
+    QCOMPARE(http_->DownloadFile(Url("/pictures/image.png"), Target("pic.jpg")), QString("PNG"));
+    QCOMPARE(ReadAll(Target("pic.PNG")), sandbox::WebTestPicture("PNG"));
+  }
+
+  // A file that cannot be written is no stored file: "" and nothing left.
+  void downloadUnwritable_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("obstacle");  // a file or folder put in the way
+    QTest::newRow("missing folder") << "missing/pic.jpg" << "";
+    QTest::newRow("folder is a file") << "plain/pic.jpg" << "file:plain";
+    QTest::newRow("name taken by a folder") << "pic.jpg" << "folder:pic.PNG";
+    QTest::newRow("tbi name taken by a folder") << "x.tbi" << "folder:x.tbi";
+  }
+  void downloadUnwritable() {
+    QFETCH(QString, target);
+    QFETCH(QString, obstacle);
+    const QString name = obstacle.section(QLatin1Char(':'), 1);
+    if (obstacle.startsWith(QLatin1String("file:"))) QVERIFY(WriteAll(Target(name), "keep"));
+    if (obstacle.startsWith(QLatin1String("folder:"))) QVERIFY(QDir(dir_->path()).mkdir(name));
+    const QStringList before = FilesUnder(dir_->path());
+    QCOMPARE(http_->DownloadFile(Url("/pictures/image.png"), Target(target)), QString());
+    QCOMPARE(FilesUnder(dir_->path()), before);
+    if (obstacle.startsWith(QLatin1String("file:"))) QCOMPARE(ReadAll(Target(name)), QByteArray("keep"));
+    if (obstacle.startsWith(QLatin1String("folder:"))) QVERIFY(QFileInfo(Target(name)).isDir());
+  }
+
+  // A download that fails leaves the file of that name as it was.
+  void downloadFailureKeepsTarget_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("tries");
+    QTest::newRow("body cut short") << "/pictures/image.png" << "truncate" << 1;
+    QTest::newRow("connection dropped") << "/pictures/image.png" << "drop" << 1;
+    QTest::newRow("never answers") << "/silent" << "" << 2;
+    QTest::newRow("empty body") << "/empty" << "" << 1;
+  }
+  void downloadFailureKeepsTarget() {
+    QFETCH(QString, path);
+    QFETCH(QString, fault);
+    QFETCH(int, tries);
+    http_->SetWaits(kShort, kShort);
+    sandbox::Fault f;
+    f.drop = fault == QLatin1String("drop");
+    f.truncateTo = fault == QLatin1String("truncate") ? 40 : -1;
+    server_->SetFault(path.toStdString(), f);
+    const QByteArray old("the picture stored by an earlier run");
+    QVERIFY(WriteAll(Target("pic.PNG"), old));
+    QVERIFY(WriteAll(Target("x.tbi"), old));
+    QCOMPARE(http_->DownloadFile(Url(path), Target("pic.jpg")), QString());
+    QCOMPARE(http_->DownloadFile(Url(path), Target("x.tbi")), QString());
+    QCOMPARE(ReadAll(Target("pic.PNG")), old);
+    QCOMPARE(ReadAll(Target("x.tbi")), old);
+    QCOMPARE(FilesUnder(dir_->path()), (QStringList{"pic.PNG", "x.tbi"}));
+    QCOMPARE(Seen(path.toStdString()), 2 * tries);
+  }
+};
+
+QTEST_MAIN(TestHttp)
+#include "test_http.moc"
