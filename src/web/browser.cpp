@@ -10,33 +10,37 @@ namespace rivulo {
 
 namespace {
 
-// Loads the address in a hidden page and waits until loading has finished
-// and no further navigation (a redirect by page script) follows within a
-// short settling time, or the deadline passes; then reports the page's
-// address.
+// Loads the address in a page that is never shown and waits until loading
+// has finished and no further navigation (a redirect by page script) has
+// begun within a short settling time, or until the deadline; then reports
+// the page's address.
+//
+// Each call loads into a page of its own: a page stopped at the deadline
+// goes on reporting the end of its aborted load for a while, and those late
+// signals must not end the wait of the next call early. The profile (no
+// cache, no stored cookies) lives as long as the resolver.
 class WebEngineResolver : public FinalAddressResolver {
  public:
-  WebEngineResolver() : profile_(new QWebEngineProfile()), page_(new QWebEnginePage(profile_)) {
+  WebEngineResolver() : profile_(std::make_unique<QWebEngineProfile>()) {
     profile_->setHttpCacheType(QWebEngineProfile::NoCache);
     profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
   }
-  ~WebEngineResolver() override {
-    delete page_;
-    delete profile_;
-  }
 
   QString Resolve(const QString& address, std::chrono::milliseconds deadline) override {
+    // Deleted before the profile, which must outlive its pages.
+    const std::unique_ptr<QWebEnginePage> page(new QWebEnginePage(profile_.get()));
     QEventLoop loop;
     QTimer overall;
     overall.setSingleShot(true);
+    overall.setTimerType(Qt::PreciseTimer);  // a coarse timer may end 5 % early
     QTimer settle;
     settle.setSingleShot(true);
     bool loading = true;
-    auto c1 = QObject::connect(page_, &QWebEnginePage::loadStarted, &loop, [&] {
+    QObject::connect(page.get(), &QWebEnginePage::loadStarted, &loop, [&] {
       loading = true;
       settle.stop();
     });
-    auto c2 = QObject::connect(page_, &QWebEnginePage::loadFinished, &loop, [&](bool) {
+    QObject::connect(page.get(), &QWebEnginePage::loadFinished, &loop, [&](bool) {
       loading = false;
       settle.start(kSettle);
     });
@@ -44,21 +48,22 @@ class WebEngineResolver : public FinalAddressResolver {
       if (!loading) loop.quit();
     });
     QObject::connect(&overall, &QTimer::timeout, &loop, [&] {
-      page_->triggerAction(QWebEnginePage::Stop);
+      page->triggerAction(QWebEnginePage::Stop);
       loop.quit();
     });
     overall.start(deadline);
-    page_->load(QUrl(address, QUrl::TolerantMode));
+    page->load(QUrl(address, QUrl::TolerantMode));
     loop.exec();
-    QObject::disconnect(c1);
-    QObject::disconnect(c2);
-    return page_->url().toString();
+    const QString shown = page->url().toString();
+    page->disconnect();
+    return shown;
   }
 
  private:
+  // A page script that moves on does so while its page loads or right after;
+  // a later move (a timer of seconds) is the page's content, not a redirect.
   static constexpr std::chrono::milliseconds kSettle{300};
-  QWebEngineProfile* profile_;
-  QWebEnginePage* page_;
+  std::unique_ptr<QWebEngineProfile> profile_;
 };
 
 }  // namespace

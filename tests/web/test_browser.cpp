@@ -1,0 +1,90 @@
+// ResolveFinalAddress with the real browser engine, run headless: redirects
+// by status and by page script are followed; refused addresses load nothing.
+#include <QtTest>
+
+#include <memory>
+
+#include "sandbox/server.h"
+#include "sandbox/webtest_routes.h"
+#include "web/http.h"
+
+using namespace rivulo;
+using std::chrono::milliseconds;
+
+class TestBrowser : public QObject {
+  Q_OBJECT
+
+ public:
+  // Runs before the application object exists, which the browser engine
+  // needs to share its graphics context.
+  static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+
+ private:
+  sandbox::LoopbackServer server_;
+  // One Http for the whole test, as the program keeps one browser page for
+  // all calls; the long wait only bounds a broken engine start.
+  Http http_{milliseconds(500), milliseconds(30000)};
+
+  QString Url(const QString& path) const { return server_.Root() + path; }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    sandbox::RegisterWebTestRoutes(server_);
+    QVERIFY(server_.Start());
+  }
+
+  void init() {
+    server_.ClearRequests();
+    http_.SetWaits(milliseconds(500), milliseconds(30000));
+  }
+
+  void resolve_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("final");
+    QTest::newRow("no redirect") << "/landing" << "/landing";
+    QTest::newRow("HTTP redirect") << "/redirect" << "/landing";
+    QTest::newRow("script redirect") << "/script-redirect" << "/landing";
+    // The page is shared: a later call is not confused by the earlier one.
+    QTest::newRow("again without redirect") << "/utf8" << "/utf8";
+  }
+  void resolve() {
+    QFETCH(QString, path);
+    QFETCH(QString, final);
+    QCOMPARE(http_.ResolveFinalAddress(Url(path)), Url(final));
+    bool requested = false;
+    for (const auto& r : server_.Requests()) requested |= QString::fromStdString(r.path) == path;
+    QVERIFY(requested);
+  }
+
+  void refused_data() {
+    QTest::addColumn<QString>("address");
+    QTest::newRow("empty") << "";
+    QTest::newRow("no scheme") << "127.0.0.1:%1/landing";
+    QTest::newRow("upper-case scheme") << "HTTP://127.0.0.1:%1/landing";
+    QTest::newRow("https") << "https://127.0.0.1:%1/landing";
+    QTest::newRow("leading blank") << " http://127.0.0.1:%1/landing";
+    QTest::newRow("http:// in the middle") << "see http://127.0.0.1:%1/landing";
+  }
+  void refused() {
+    QFETCH(QString, address);
+    if (address.contains(QLatin1String("%1"))) address = address.arg(server_.Port());
+    QCOMPARE(http_.ResolveFinalAddress(address), QString());
+    QCOMPARE(server_.RequestCount(), size_t(0));
+  }
+
+  // A page that never arrives is given up at the long wait.
+  void deadline() {
+    http_.SetWaits(milliseconds(500), milliseconds(1500));
+    QElapsedTimer clock;
+    clock.start();
+    http_.ResolveFinalAddress(Url("/silent"));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(clock.elapsed() >= 1500);
+    // The page still works after a stop.
+    http_.SetWaits(milliseconds(500), milliseconds(30000));
+    QCOMPARE(http_.ResolveFinalAddress(Url("/redirect")), Url("/landing"));
+  }
+};
+
+QTEST_MAIN(TestBrowser)
+#include "test_browser.moc"
