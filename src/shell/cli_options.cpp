@@ -36,6 +36,14 @@ bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error)
   auto source = [&out](SourceKind kind) {
     return Taker([&out, kind](const QString& v) {
       if (v.trimmed().isEmpty()) return QStringLiteral("needs an address or file, not an empty text");
+      // The add action's own address checks, made before anything runs so
+      // that a mistyped address costs no start-up and writes nothing.
+      if (kind == SourceKind::Item && (!v.startsWith(QLatin1String("http://")) || !v.contains(QLatin1String("id="))))
+        return Quoted(v) + QStringLiteral(": 输入的商品网址有误，请检查！ (needs http:// and id=)");
+      if ((kind == SourceKind::Shop || kind == SourceKind::Category) && !v.startsWith(QLatin1String("http://")))
+        return Quoted(v) + QStringLiteral(": 输入有误，请检查！ (needs http://)");
+      if (kind == SourceKind::Import && !v.trimmed().contains(QLatin1String("txt")))
+        return Quoted(v) + QStringLiteral(": the import reads only files whose name contains \"txt\"");
       out.sources.append({kind, v});
       return QString();
     });

@@ -49,6 +49,14 @@ class TestCliOptions : public QObject {
     QTest::newRow("negative stock") << (base + QStringList{"--stock", "-3"}) << "--stock";
     QTest::newRow("location without slash") << (base + QStringList{"--location", "浙江"}) << "STATE/CITY";
     QTest::newRow("flag with value") << (base + QStringList{"--replace=1"}) << "--replace";
+    QTest::newRow("item without id") << QStringList{"--item", "http://i/x", "--layout", "4x", "--csv", "o.csv"}
+                                     << "输入的商品网址有误，请检查！";
+    QTest::newRow("secure item") << QStringList{"--item", "https://i?id=1", "--layout", "4x", "--csv", "o.csv"}
+                                 << "输入的商品网址有误，请检查！";
+    QTest::newRow("shop without scheme") << QStringList{"--shop", "shop1.example", "--layout", "4x", "--csv", "o.csv"}
+                                         << "输入有误，请检查！";
+    QTest::newRow("import not txt") << QStringList{"--import", "list.csv", "--layout", "4x", "--csv", "o.csv"}
+                                    << "txt";
     QTest::newRow("empty source") << QStringList{"--item", "", "--layout", "4x", "--csv", "o.csv"} << "--item";
   }
   void refused() {

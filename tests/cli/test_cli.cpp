@@ -1,0 +1,377 @@
+// The headless command and the sandbox program end to end: rivulo-cli
+// against an offline world started in this process writes what the
+// window's actions write and reports the outcome in its exit status;
+// rivulo-sandbox serves until a signal and leaves only rivulo.ini behind.
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+
+#include "collect/collect.h"
+#include "export/run.h"
+#include "shell/context.h"
+#include "shell/headless_ui.h"
+#include "shell/startup.h"
+#include "web/files.h"
+#include "web/text.h"
+#include "world.h"
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
+namespace {
+
+const QString kDemo = QStringLiteral(RIVULO_SOURCE_DIR "/sandbox/catalogs/demo.json");
+const QString kShop = QStringLiteral("青柠小铺");
+const QString kDeletedItem = QStringLiteral("40718263547");
+const QString kFailureList = QStringLiteral("未下载成功的商品网址.txt");
+
+// Nothing here waits for a time-out, so the waits only bound a failure.
+const QMap<QString, QString> kWaits = {{"web/short_wait_ms", "2000"}, {"web/long_wait_ms", "5000"}};
+
+struct Run {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+Run RunProgram(const QString& program, const QStringList& args) {
+  QProcess process;
+  process.start(program, args);
+  Run run;
+  if (!process.waitForFinished(120000)) {
+    process.kill();
+    process.waitForFinished();
+    run.err = QStringLiteral("did not finish");
+    return run;
+  }
+  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+  run.err = QString::fromLocal8Bit(process.readAllStandardError());
+  return run;
+}
+
+Run Cli(const QStringList& args) { return RunProgram(QStringLiteral(RIVULO_CLI), args); }
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file below `folder` with the digest of its bytes.
+QStringList Listing(const QString& folder) {
+  QStringList listing;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    listing << QDir(folder).relativeFilePath(path) + QLatin1Char(' ') +
+                   QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Md5).toHex();
+  }
+  listing.sort();
+  return listing;
+}
+
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+// The demo catalog with every App key refused from its first call.
+QByteArray AllKeysRefused() {
+  QJsonObject catalog = QJsonDocument::fromJson(ReadAll(kDemo)).object();
+  QJsonArray apps;
+  for (const QJsonValue& app : catalog.value("apps").toArray()) {
+    QJsonObject refused = app.toObject();
+    refused.insert("call_limit", 0);
+    apps.append(refused);
+  }
+  catalog.insert("apps", apps);
+  return QJsonDocument(catalog).toJson();
+}
+
+// A folder nobody can write into, even the administrator (who ignores the
+// permission bits); "" when the system offers none.
+QString ReadOnlyFolder(const QTemporaryDir& scratch) {
+  const QString folder = scratch.filePath("locked");
+  QDir().mkpath(folder);
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  QFile probe(folder + "/probe");
+  if (!probe.open(QIODevice::WriteOnly)) return folder;
+  probe.remove();
+  for (const QString& candidate : {QStringLiteral("/proc"), QStringLiteral("/sys")}) {
+    QFile p(candidate + "/rivulo-probe");
+    if (QFileInfo(candidate).isDir() && !p.open(QIODevice::WriteOnly)) return candidate;
+  }
+  return QString();
+}
+
+}  // namespace
+
+class TestCli : public QObject {
+  Q_OBJECT
+
+  sandbox::World world_;
+  QTemporaryDir app_;  // the application folder pointed at world_
+
+  QString ItemAddress(const QString& id) const { return rivulo::ItemPageAddress(id, world_.Settings().ItemHost()); }
+
+  QStringList CliArgs(const QStringList& more) const {
+    return QStringList{"--app-dir", app_.path()} + more;
+  }
+
+ public:
+  static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    sandbox::WorldOptions options;
+    options.catalogPath = kDemo;
+    QString error;
+    QVERIFY2(world_.Start(options, &error), qPrintable(error));
+    QVERIFY2(world_.WriteIni(app_.path(), &error, kWaits), qPrintable(error));
+  }
+
+  // The command and the window's actions over the same controls write the
+  // same data pack, byte for byte.
+  void wholeShopLikeTheWindow() {
+    QTemporaryDir out;
+    const QString csv = out.filePath("shop.csv");
+    const QString pictures = out.filePath("shop");
+
+    {
+      rivulo::SetApplicationFolder(app_.path());
+      rivulo::HeadlessUi ui(world_.Settings().ItemHost());
+      rivulo::AppContext ctx(ui, app_.path());
+      rivulo::RunStartup(ctx);
+      ui.SetText("Combo1", "整个店铺");
+      ui.SetText("Text2", world_.ShopRoot(kShop) + "/index.htm?spm=1");
+      rivulo::RunAdd(ctx);
+      QCOMPARE(ctx.items.Count(), 29);
+      ui.SetChecked("Option3", true);
+      ui.SetText("Text1", QDir::toNativeSeparators(csv));
+      ui.SetChecked("Check1", true);
+      ui.SetText("Text13", "120");
+      ui.SetText("Text14", "2");
+      ui.SetChecked("Check2", true);
+      ui.SetText("Text15", "7");
+      ui.SetChecked("Check8", true);
+      ui.SetText("Text9", "556677");
+      ui.SetText("Text12", "浙江/宁波");
+      ui.SetText("Text11", ",1,2,");
+      ui.SetText("Text8", "店主");
+      rivulo::RunExport(ctx);
+      QCOMPARE(ui.messages.last(), QString("下载完成。"));
+      rivulo::SetApplicationFolder(QString());
+    }
+    const QByteArray windowCsv = ReadAll(csv);
+    const QStringList windowPictures = Listing(pictures);
+    QVERIFY(windowCsv.size() > 1000);
+    QVERIFY(windowPictures.size() > 29);
+    QVERIFY(QFile::remove(csv));
+    QVERIFY(QDir(pictures).removeRecursively());
+
+    const Run run = Cli(CliArgs({"--shop", world_.ShopRoot(kShop) + "/index.htm?spm=1", "--layout", "5x", "--csv",
+                                 csv, "--price-percent", "120", "--decimals", "2", "--stock", "7", "--remove-links",
+                                 "--postage-id", "556677", "--location", "浙江/宁波", "--seller-cids", ",1,2,",
+                                 "--seller-nick", "店主"}));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY(ReadAll(csv) == windowCsv);
+    QCOMPARE(Listing(pictures), windowPictures);
+    // Not a terminal: each status line once, the closing message on its own.
+    QVERIFY(run.out.endsWith("下载完成,共下载29个，成功下载29个，下载失败0个\n"));
+    QCOMPARE(run.out.count("共29件商品，正在下载第29件商品\n"), 1);
+    QCOMPARE(run.err, QString("下载完成。\n"));
+  }
+
+  // An import and an item in the order given; the deleted item goes to the
+  // failure list and the command says so.
+  void someItemsFailed() {
+    QTemporaryDir out;
+    const QString list = out.filePath("list.txt");
+    QFile file(list);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write((ItemAddress("40718263520") + "\r\n" + ItemAddress(kDeletedItem) + "\r\n").toLatin1());
+    file.close();
+    const QString csv = out.filePath("mixed.csv");
+
+    const Run run = Cli(CliArgs({"--import", list, "--item", ItemAddress("40718263521"), "--layout", "4x", "--csv",
+                                 csv, "--no-desc-pictures"}));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("有部分商品没有下载成功，请到：未下载成功的商品网址.txt查看"), qPrintable(run.err));
+    QVERIFY(run.out.contains("下载完成,共下载3个，成功下载2个，下载失败1个"));
+    const QString rows = QString::fromUtf16(reinterpret_cast<const char16_t*>(ReadAll(csv).constData() + 2),
+                                            (ReadAll(csv).size() - 2) / 2);
+    QVERIFY(rows.indexOf("40718263520") < rows.indexOf("40718263521"));
+    QCOMPARE(QString::fromLatin1(ReadAll(out.filePath("mixed/" + kFailureList))).trimmed(),
+             ItemAddress(kDeletedItem));
+  }
+
+  void noCredentialWorks() {
+    sandbox::World refusing;
+    sandbox::WorldOptions options;
+    options.catalogJson = AllKeysRefused();
+    QString error;
+    QVERIFY2(refusing.Start(options, &error), qPrintable(error));
+    QTemporaryDir app;
+    QVERIFY(refusing.WriteIni(app.path(), &error, kWaits));
+    QTemporaryDir out;
+    const Run run = Cli({"--app-dir", app.path(), "--shop", refusing.ShopRoot(kShop), "--layout", "5x", "--csv",
+                         out.filePath("x.csv")});
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(run.err, QString("淘宝APP参数错误！！\n"));
+    QVERIFY(Entries(out.path()).isEmpty());
+  }
+
+  void usageErrorsWriteNothing_data() {
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("unknown option") << "option" << "--frobnicate";
+    QTest::newRow("csv ending") << "csv" << "文件名要‘.csv’为扩展名";
+    QTest::newRow("missing app folder") << "missing" << "does not exist";
+    QTest::newRow("read-only app folder") << "read-only" << "read-only";
+    QTest::newRow("missing csv folder") << "csv folder" << "does not exist";
+    QTest::newRow("missing import file") << "import" << "cannot read";
+  }
+  void usageErrorsWriteNothing() {
+    QFETCH(QString, problem);
+    QFETCH(QString, mentions);
+    QTemporaryDir scratch;
+    const QString app = scratch.filePath("app");
+    QDir().mkpath(app);
+    QSettings(app + "/rivulo.ini", QSettings::IniFormat).setValue("service/primary", world_.Primary().Root());
+    QString appDir = app;
+    QString csv = scratch.filePath("out.csv");
+    QStringList sources = {"--shop", world_.ShopRoot(kShop)};
+    QStringList extra;
+    if (problem == "option") extra = {"--frobnicate"};
+    if (problem == "csv") csv = scratch.filePath("out.CSV");
+    if (problem == "missing") appDir = scratch.filePath("nowhere");
+    if (problem == "read-only") {
+      appDir = ReadOnlyFolder(scratch);
+      if (appDir.isEmpty()) QSKIP("no folder here refuses writing");
+    }
+    if (problem == "csv folder") csv = scratch.filePath("nowhere/out.csv");
+    if (problem == "import") sources = {"--import", scratch.filePath("gone.txt")};
+
+    const QStringList before = Entries(scratch.path());
+    const QStringList appBefore = Entries(app);
+    const Run run = Cli(QStringList{"--app-dir", appDir} + sources + QStringList{"--layout", "4x", "--csv", csv} + extra);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(mentions), qPrintable(run.err));
+    QCOMPARE(run.err.count('\n'), 1);
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(Entries(scratch.path()), before);
+    QCOMPARE(Entries(app), appBefore);
+    QFile::setPermissions(scratch.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+
+  void help() {
+    const Run run = Cli({"--help"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.out.contains("Exit status"));
+    QVERIFY(run.err.isEmpty());
+  }
+
+  // ---- rivulo-sandbox ----
+
+  void sandboxServesUntilSignalled_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+  }
+  void sandboxServesUntilSignalled() {
+#ifdef Q_OS_WIN
+    QSKIP("signals are a POSIX matter");
+#else
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    QProcess sandbox;
+    sandbox.start(RIVULO_SANDBOX, {"--catalog", kDemo, "--app-dir", dir.path(), "--latency-ms", "1"});
+    QVERIFY(sandbox.waitForStarted());
+    QByteArray out;
+    while (!out.contains('\n') && sandbox.waitForReadyRead(30000)) out += sandbox.readAllStandardOutput();
+    QCOMPARE(out, QByteArray("ready\n"));
+
+    // It serves what rivulo.ini names: the settings page with its marker.
+    QSettings ini(dir.filePath("rivulo.ini"), QSettings::IniFormat);
+    const QString primary = ini.value("service/primary").toString();
+    QVERIFY(primary.startsWith("http://127.0.0.1:"));
+    QVERIFY(ini.value("web/item_host").toString().startsWith("127.0.0.1:"));
+    QNetworkAccessManager net;
+    QNetworkReply* reply = net.get(QNetworkRequest(QUrl(primary + "/soft/velmora/vel_mora38.htm?1")));
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    QVERIFY(done.wait(10000));
+    QVERIFY(reply->readAll().contains("Tavrino"));
+    delete reply;
+
+    ::kill(static_cast<pid_t>(sandbox.processId()), signal);
+    QVERIFY(sandbox.waitForFinished(10000));
+    QCOMPARE(sandbox.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sandbox.exitCode(), 0);
+    QCOMPARE(sandbox.readAllStandardOutput(), QByteArray());
+    QCOMPARE(Entries(dir.path()), QStringList{"rivulo.ini"});
+#endif
+  }
+
+  void sandboxRefusesBadInput_data() {
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("unknown option") << "option" << "--port";
+    QTest::newRow("missing catalog") << "no catalog" << "cannot read catalog";
+    QTest::newRow("invalid JSON") << "json" << "invalid JSON";
+    QTest::newRow("missing field") << "field" << "num_iid";
+    QTest::newRow("missing app folder") << "no app" << "does not exist";
+    QTest::newRow("read-only app folder") << "read-only" << "read-only";
+    QTest::newRow("bad fault") << "fault" << "gatewey";
+    QTest::newRow("bad latency") << "latency" << "--latency-ms";
+  }
+  void sandboxRefusesBadInput() {
+    QFETCH(QString, problem);
+    QFETCH(QString, mentions);
+    QTemporaryDir scratch;
+    const QString app = scratch.filePath("app");
+    QDir().mkpath(app);
+    QString appDir = app;
+    QString catalog = kDemo;
+    QStringList extra;
+    auto writeCatalog = [&](const QByteArray& json) {
+      catalog = scratch.filePath("catalog.json");
+      QFile file(catalog);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(json);
+    };
+    if (problem == "option") extra = {"--port", "80"};
+    if (problem == "no catalog") catalog = scratch.filePath("absent.json");
+    if (problem == "json") writeCatalog("{\"apps\": [");
+    if (problem == "field") writeCatalog("{\"apps\": [], \"shops\": [], \"items\": [{\"title\": \"x\"}]}");
+    if (problem == "no app") appDir = scratch.filePath("nowhere");
+    if (problem == "read-only") {
+      appDir = ReadOnlyFolder(scratch);
+      if (appDir.isEmpty()) QSKIP("no folder here refuses writing");
+    }
+    if (problem == "fault") extra = {"--fault", "gatewey/router:drop=1"};
+    if (problem == "latency") extra = {"--latency-ms", "soon"};
+
+    const QStringList before = Entries(scratch.path());
+    const Run run = RunProgram(RIVULO_SANDBOX, QStringList{"--catalog", catalog, "--app-dir", appDir} + extra);
+    QFile::setPermissions(scratch.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.startsWith("rivulo-sandbox: ") && run.err.contains(mentions), qPrintable(run.err));
+    QCOMPARE(run.err.count('\n'), 1);
+    QCOMPARE(Entries(scratch.path()), before);
+    QVERIFY(Entries(app).isEmpty());
+  }
+};
+
+QTEST_MAIN(TestCli)
+#include "test_cli.moc"
