@@ -281,6 +281,63 @@ class TestCli : public QObject {
     QVERIFY(run.err.isEmpty());
   }
 
+  // ---- the world's faults ----
+
+  void faultSpecifications_data() {
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("hosts");  // host|prefix of each fault
+    QTest::newRow("one route") << "gateway/router/rest:error-every=3" << true << "gateway|/router/rest";
+    QTest::newRow("every route") << "picspace/:delay=5" << true << "picspace|/";
+    QTest::newRow("every host") << "*/:drop=1" << true << "*|/";
+    QTest::newRow("shop") << "shop:青柠小铺/search.htm:truncate=10 ; items/:delay=1,error-every=2" << true
+                          << "shop:青柠小铺|/search.htm items|/";
+    QTest::newRow("empty") << "" << true << "";
+    QTest::newRow("no host") << "/router:drop=1" << false << "";
+    QTest::newRow("no kinds") << "gateway/router" << false << "";
+    QTest::newRow("unknown kind") << "gateway/:explode=1" << false << "";
+    QTest::newRow("not a number") << "gateway/:delay=soon" << false << "";
+  }
+  void faultSpecifications() {
+    QFETCH(QString, spec);
+    QFETCH(bool, valid);
+    QFETCH(QString, hosts);
+    QList<sandbox::HostFault> faults;
+    QString error;
+    QCOMPARE(sandbox::ParseWorldFaults(spec, faults, &error), valid);
+    if (!valid) {
+      QVERIFY(!error.isEmpty());
+      return;
+    }
+    QStringList seen;
+    for (const auto& f : faults) seen << f.host + "|" + QString::fromStdString(f.prefix);
+    QCOMPARE(seen.join(' '), hosts);
+  }
+
+  // A fault reaches its host and route only.
+  void faultsApplyToTheirHost() {
+    sandbox::World world;
+    sandbox::WorldOptions options;
+    options.catalogPath = kDemo;
+    options.faults = "primary/soft/velmora/vel_mora38.htm:error-every=1";
+    QString error;
+    QVERIFY2(world.Start(options, &error), qPrintable(error));
+    QNetworkAccessManager net;
+    auto status = [&net](const QString& address) {
+      QNetworkReply* reply = net.get(QNetworkRequest(QUrl(address)));
+      QSignalSpy done(reply, &QNetworkReply::finished);
+      done.wait(10000);
+      const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+      delete reply;
+      return code;
+    };
+    QCOMPARE(status(world.Primary().Root() + "/soft/velmora/vel_mora38.htm?1"), 500);
+    QCOMPARE(status(world.Mirror().Root() + "/soft/velmora/vel_mora38.htm?1"), 200);
+    QCOMPARE(status(world.Primary().Root() + "/soft/velmora/s_ver.txt"), 200);
+    QVERIFY(!world.ApplyFaults("nohost/:drop=1", &error));
+    QVERIFY(error.contains("nohost"));
+  }
+
   // ---- rivulo-sandbox ----
 
   void sandboxServesUntilSignalled_data() {
