@@ -1,0 +1,129 @@
+#include "pictures.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QRadialGradient>
+
+namespace servicekit {
+
+namespace {
+
+QByteArray Jpeg(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "JPG", 90)) return QByteArray();
+  return bytes;
+}
+
+QPainterPath Polygon(std::initializer_list<QPointF> corners) {
+  QPainterPath path;
+  path.addPolygon(QPolygonF(QList<QPointF>(corners)));
+  path.closeSubpath();
+  return path;
+}
+
+}  // namespace
+
+QByteArray SkinPicture() {
+  QImage image(640, 27, QImage::Format_RGB32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient band(0, 0, 0, image.height());
+  band.setColorAt(0.0, QColor(255, 196, 140));
+  band.setColorAt(0.45, QColor(255, 160, 80));
+  band.setColorAt(1.0, QColor(222, 116, 36));
+  p.fillRect(image.rect(), band);
+  p.setPen(QColor(255, 236, 210));
+  p.drawLine(0, 0, image.width(), 0);
+  p.setPen(QColor(170, 84, 20));
+  p.drawLine(0, image.height() - 1, image.width(), image.height() - 1);
+
+  // Minimise, maximise and close plates, right to left.
+  const int size = 17;
+  const int top = 5;
+  for (int i = 0; i < 3; ++i) {
+    const QRectF plate(image.width() - 6 - (i + 1) * (size + 3), top, size, size);
+    p.setPen(QPen(QColor(150, 70, 20), 1));
+    p.setBrush(i == 0 ? QColor(214, 64, 40) : QColor(250, 186, 120));
+    p.drawRoundedRect(plate, 3, 3);
+    p.setPen(QPen(Qt::white, 2));
+    const QRectF mark = plate.adjusted(5, 5, -5, -5);
+    if (i == 0) {
+      p.drawLine(mark.topLeft(), mark.bottomRight());
+      p.drawLine(mark.topRight(), mark.bottomLeft());
+    } else if (i == 1) {
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(mark);
+    } else {
+      p.drawLine(QPointF(mark.left(), mark.bottom()), QPointF(mark.right(), mark.bottom()));
+    }
+  }
+  // The icon place at the left end.
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(255, 240, 220));
+  p.drawEllipse(QRectF(6, 6, 15, 15));
+  p.setBrush(QColor(222, 116, 36));
+  p.drawEllipse(QRectF(10, 10, 7, 7));
+  p.end();
+  return Jpeg(image);
+}
+
+QByteArray SamplePicture() {
+  QImage image(310, 310, QImage::Format_RGB32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient backdrop(0, 0, 0, image.height());
+  backdrop.setColorAt(0.0, QColor(250, 250, 246));
+  backdrop.setColorAt(1.0, QColor(226, 230, 236));
+  p.fillRect(image.rect(), backdrop);
+
+  // A shopping bag: body, flap shadow and handle.
+  QRadialGradient body(140, 150, 170);
+  body.setColorAt(0.0, QColor(255, 176, 96));
+  body.setColorAt(1.0, QColor(214, 98, 30));
+  p.setPen(QPen(QColor(150, 64, 16), 2));
+  p.setBrush(body);
+  p.drawPath(Polygon({{70, 110}, {240, 110}, {256, 262}, {54, 262}}));
+  p.setBrush(QColor(0, 0, 0, 40));
+  p.setPen(Qt::NoPen);
+  p.drawRect(QRectF(70, 110, 170, 14));
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(150, 64, 16), 7, Qt::SolidLine, Qt::RoundCap));
+  p.drawArc(QRectF(110, 58, 90, 100), 0, 180 * 16);
+  // A tag on the bag.
+  p.setPen(QPen(QColor(120, 120, 120), 1));
+  p.setBrush(QColor(255, 255, 255));
+  p.drawRoundedRect(QRectF(126, 170, 58, 34), 5, 5);
+  p.setBrush(QColor(214, 64, 40));
+  p.drawEllipse(QRectF(134, 182, 10, 10));
+  // Floor shadow.
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0, 0, 0, 30));
+  p.drawEllipse(QRectF(50, 262, 210, 20));
+  p.end();
+  return Jpeg(image);
+}
+
+QByteArray WatermarkPicture() {
+  QImage image(120, 40, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient ribbon(0, 0, image.width(), 0);
+  ribbon.setColorAt(0.0, QColor(214, 64, 40));
+  ribbon.setColorAt(1.0, QColor(255, 150, 60));
+  p.setPen(Qt::NoPen);
+  p.setBrush(ribbon);
+  p.drawPath(Polygon({{4, 6}, {116, 6}, {106, 20}, {116, 34}, {4, 34}, {14, 20}}));
+  p.setBrush(Qt::white);
+  for (int i = 0; i < 4; ++i) p.drawEllipse(QRectF(30 + i * 18, 15, 10, 10));
+  p.end();
+  return Jpeg(image);
+}
+
+}  // namespace servicekit

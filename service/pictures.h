@@ -1,0 +1,18 @@
+// The service's pictures, drawn rather than stored so that the kit carries
+// no binary files. The drawing is deterministic: the same kit gives the same
+// bytes.
+#pragma once
+
+#include <QByteArray>
+
+namespace servicekit {
+
+// "skin.jpg": a caption strip in the window's orange, with a highlight line
+// and three caption-button plates at its right end.
+QByteArray SkinPicture();
+// "sy_pic1.jpg": a sample item picture for the watermark preview.
+QByteArray SamplePicture();
+// "sy_pic2.jpg": the stand-by watermark picture, a small ribbon badge.
+QByteArray WatermarkPicture();
+
+}  // namespace servicekit

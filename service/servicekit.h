@@ -1,0 +1,47 @@
+// The companion web service kit: turns the readable page sources of
+// service/site/ into the static site that the program reads at start-up and
+// during its actions. The site is plain files (GBK pages, JPEG pictures)
+// that any static web server can host; a request's query is never looked at.
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace servicekit {
+
+// The kit's variables with their defaults (service/defaults.vars), before
+// any override; a default may name other variables.
+QMap<QString, QString> DefaultVariables();
+
+// The defaults overridden by `overrides`, every "${name}" in the values
+// expanded, and the derived variable "scrambledfolder" added. False with
+// `error` for an unknown reference, a reference cycle or an unusable folder
+// name (letters, digits, "_" and "-" only).
+bool ResolveVariables(const QMap<QString, QString>& overrides, QMap<QString, QString>& out,
+                      QString* error);
+
+// One generated file: its path below the site root ("/" separators) and its
+// bytes as served.
+struct SiteFile {
+  QString path;
+  QByteArray bytes;
+};
+
+// Every file of the site, in a stable order. False with `error` naming the
+// source and the problem (unknown variable, malformed pair line, a "#" that
+// a variable put into a pair, a character GBK cannot hold, a page that lost
+// its marker).
+bool BuildServiceSite(const QMap<QString, QString>& variables, QList<SiteFile>& out,
+                      QString* error);
+
+// BuildServiceSite, written below `outDir` (created when missing; files of
+// the same name are replaced, other files are left alone).
+bool GenerateServiceSite(const QString& outDir, const QMap<QString, QString>& variables,
+                         QString* error);
+
+}  // namespace servicekit
+
+// The sandbox and the tests call it without the namespace.
+using servicekit::GenerateServiceSite;
