@@ -8,8 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -22,6 +20,7 @@
 #include "shell/headless_ui.h"
 #include "shell/startup.h"
 #include "web/files.h"
+#include "web/http.h"
 #include "web/text.h"
 #include "world.h"
 
@@ -322,18 +321,11 @@ class TestCli : public QObject {
     options.faults = "primary/soft/velmora/vel_mora38.htm:error-every=1";
     QString error;
     QVERIFY2(world.Start(options, &error), qPrintable(error));
-    QNetworkAccessManager net;
-    auto status = [&net](const QString& address) {
-      QNetworkReply* reply = net.get(QNetworkRequest(QUrl(address)));
-      QSignalSpy done(reply, &QNetworkReply::finished);
-      done.wait(10000);
-      const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-      delete reply;
-      return code;
-    };
-    QCOMPARE(status(world.Primary().Root() + "/soft/velmora/vel_mora38.htm?1"), 500);
-    QCOMPARE(status(world.Mirror().Root() + "/soft/velmora/vel_mora38.htm?1"), 200);
-    QCOMPARE(status(world.Primary().Root() + "/soft/velmora/s_ver.txt"), 200);
+    rivulo::Http http(std::chrono::milliseconds(2000), std::chrono::milliseconds(2000));
+    const QString settings = "/soft/velmora/vel_mora38.htm?1";
+    QVERIFY(!http.FetchPageText(world.Primary().Root() + settings, rivulo::kLongWait).contains("Tavrino"));
+    QVERIFY(http.FetchPageText(world.Mirror().Root() + settings, rivulo::kLongWait).contains("Tavrino"));
+    QCOMPARE(http.FetchPageText(world.Primary().Root() + "/soft/velmora/s_ver.txt", rivulo::kLongWait), QString("3.8"));
     QVERIFY(!world.ApplyFaults("nohost/:drop=1", &error));
     QVERIFY(error.contains("nohost"));
   }
@@ -363,12 +355,8 @@ class TestCli : public QObject {
     const QString primary = ini.value("service/primary").toString();
     QVERIFY(primary.startsWith("http://127.0.0.1:"));
     QVERIFY(ini.value("web/item_host").toString().startsWith("127.0.0.1:"));
-    QNetworkAccessManager net;
-    QNetworkReply* reply = net.get(QNetworkRequest(QUrl(primary + "/soft/velmora/vel_mora38.htm?1")));
-    QSignalSpy done(reply, &QNetworkReply::finished);
-    QVERIFY(done.wait(10000));
-    QVERIFY(reply->readAll().contains("Tavrino"));
-    delete reply;
+    rivulo::Http http(std::chrono::milliseconds(5000), std::chrono::milliseconds(5000));
+    QVERIFY(http.FetchPageText(primary + "/soft/velmora/vel_mora38.htm?1", rivulo::kShortWait).contains("Tavrino"));
 
     ::kill(static_cast<pid_t>(sandbox.processId()), signal);
     QVERIFY(sandbox.waitForFinished(10000));
