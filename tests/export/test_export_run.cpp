@@ -252,8 +252,10 @@ class TestExportRun : public QObject {
     Fixture f;
     QVERIFY2(f.Start(), qPrintable(f.error));
     ReplacementPairs pairs;
+    // In order: pair 4 works on what pair 1 wrote; the title keeps "新款".
     pairs.Pair(1) = {"QQ:12345", "QQ:67890"};
     pairs.Pair(3) = {"新款", "新品"};
+    pairs.Pair(4) = {"QQ:67890", "微信:67890"};
     QVERIFY(pairs.Save(f.appDir));
     ExportCatalog("assistant4", [](HeadlessUi& ui) {
       ui.SetChecked("Option1", true);
