@@ -23,6 +23,7 @@ struct Entry {
   QString numIid;     // the item behind it; "" for an extra entry
   QString idText;     // what follows "item.htm?id=" in its links
   QString titleHtml;  // the title markup
+  QString titleAttr;  // the title inside an attribute (layout C)
   QString price;
   QString picture;
 };
@@ -64,8 +65,10 @@ Entry EntryOf(const CatalogItem& item, const QString& idSuffix, const QString& h
                  : item.numIid + idSuffix;
   if (item.json.contains(QStringLiteral("_page_title"))) {
     e.titleHtml = item.json.value(QStringLiteral("_page_title")).toString();
+    e.titleAttr = e.titleHtml;
   } else {
     e.titleHtml = Escape(item.Field(QStringLiteral("title")));
+    e.titleAttr = e.titleHtml;
     const QString word = Escape(highlight);
     if (!word.isEmpty() && e.titleHtml.contains(word))
       e.titleHtml.replace(e.titleHtml.indexOf(word), word.size(),
@@ -109,6 +112,7 @@ std::shared_ptr<const ShopPages> Prepare(const Catalog& catalog, const QString& 
     Entry e;
     e.idText = JsonText(o.value(QStringLiteral("id")));
     e.titleHtml = o.value(QStringLiteral("title")).toString();
+    e.titleAttr = e.titleHtml;
     pages->extras[o.value(QStringLiteral("page")).toInt(1)].append(e);
   }
 
@@ -142,9 +146,9 @@ QString EntryHtml(const ShopPages& shop, const Entry& e, QChar layout) {
         .arg(link, picture, e.titleHtml, e.price);
   if (layout == QLatin1Char('C'))
     return QStringLiteral("<div class=\"item5line1\"><div class=\"img\"><a href=\"%1\">%2</a></div>\n"
-                          "<p class=\"title\"><a href=\"%1\" title=\"%3\">%3</a></p>"
-                          "<p class=\"price\">%4</p></div>\n")
-        .arg(link, picture, e.titleHtml, e.price);
+                          "<p class=\"title\"><a href=\"%1\" title=\"%3\">%4</a></p>"
+                          "<p class=\"price\">%5</p></div>\n")
+        .arg(link, picture, e.titleAttr, e.titleHtml, e.price);
   return QStringLiteral("<dl class=\"item \" data-id=\"%1\">\n"
                         "<dt class=\"photo\"><a href=\"%2\" target=\"_blank\">%3</a></dt>\n"
                         "<dd class=\"detail\"><a class=\"item-name\" href=\"%2\" target=\"_blank\">%4</a>\n"

@@ -213,8 +213,8 @@ void RunAdd(AppContext& ctx) {
   Ui& ui = ctx.ui;
   const QString address = ui.Text(kAddressBox);
   const QString mode = ui.Text(QStringLiteral("Combo1"));
-  const bool single = mode == QLatin1String("单件商品");
-  const bool wholeShop = mode == QLatin1String("整个店铺");
+  const bool single = mode == QStringLiteral("单件商品");
+  const bool wholeShop = mode == QStringLiteral("整个店铺");
   if (!CheckAddress(ctx, address, single)) return;
 
   SetControlsEnabled(ui, kAddControls, false);
