@@ -27,12 +27,6 @@ const QStringList kAddControls = {
     QStringLiteral("Command9"),  QStringLiteral("Command11"), QStringLiteral("Command12"),
     QStringLiteral("Command14"), QStringLiteral("Command15"), kAddressBox};
 
-// A shop that announces an absurd page count (or keeps answering its last
-// page for every page number) must not keep the run going for ever: the
-// walk ends after this many pages in a row that gave no item id, or only
-// the ids of the page before.
-constexpr int kIdlePageLimit = 10;
-
 bool ContainsDomain(const QString& address, const QString& domain) {
   return !TrimBlanks(domain).isEmpty() && address.contains(domain);
 }
@@ -120,9 +114,12 @@ class AddRun {
       }
     }
     const QString join = params.value(finder::kPageJoin);
+    // A shop that announces an absurd page count, or answers its last page
+    // for every page number, must not keep the run going for ever.
+    const int idleLimit = std::max(1, ctx_.config.Number(QStringLiteral("collect/idle_pages")));
     int idle = 0;
     QStringList previousIds;
-    for (long long p = 1; p <= pageCount_ && idle < kIdlePageLimit; ++p) {
+    for (long long p = 1; p <= pageCount_ && idle < idleLimit; ++p) {
       const QString page = FetchListPage(ctx_.http, list + join + QString::number(p));
       QStringList ids;
       if (!TrimBlanks(page).isEmpty()) ids = WalkPage(page, p, params);

@@ -23,6 +23,9 @@ const QMap<QString, QString>& Config::Defaults() {
       {QStringLiteral("collect/alibaba_domain"), QStringLiteral("1688.com")},
       {QStringLiteral("collect/paipai_tool_page"), QStringLiteral("/soft/velmora/paipai_tool.htm")},
       {QStringLiteral("collect/alibaba_tool_page"), QStringLiteral("/soft/velmora/alibaba_tool.htm")},
+      // The walk of a shop's list pages ends after this many pages in a row
+      // that gave no item, or only the ids of the page before.
+      {QStringLiteral("collect/idle_pages"), QStringLiteral("10")},
       // Export: the placeholder picture for a failed picture-space picture and
       // the two picture-host label rewrites of the description pictures.
       {QStringLiteral("export/placeholder_host"), QStringLiteral("img01.taobaocdn.com")},

@@ -279,21 +279,29 @@ class TestCollectAdd : public QObject {
                                         Entry("51000000003", "三")}));
   }
 
-  // A shop that claims a million pages is walked until ten pages in a row
-  // bring no item or only the ids of the page before.
+  // A shop that claims a million pages is walked until a number of pages in
+  // a row (a setting, ten by default) bring no item or only the ids of the
+  // page before.
   void absurd_page_count_data() {
     QTest::addColumn<QString>("nick");
+    QTest::addColumn<QString>("idlePages");
+    QTest::addColumn<int>("lastPage");
     QTest::addColumn<int>("duplicates");
-    QTest::newRow("empty pages") << "millionshop" << 0;
+    QTest::newRow("empty pages") << "millionshop" << "10" << 11 << 0;
     // Pages 2 to 11 show the ids of page 1 again.
-    QTest::newRow("last page repeated") << "repeatshop" << 20;
+    QTest::newRow("last page repeated") << "repeatshop" << "10" << 11 << 20;
+    QTest::newRow("three idle pages") << "millionshop" << "3" << 4 << 0;
   }
   void absurd_page_count() {
     QFETCH(QString, nick);
+    QFETCH(QString, idlePages);
+    QFETCH(int, lastPage);
     QFETCH(int, duplicates);
+    w_.ctx->config.Set("collect/idle_pages", idlePages);
     w_.Add(kShop, w_.Root(nick));
+    w_.ctx->config.Set("collect/idle_pages", "10");
     QList<int> expected{0};
-    for (int p = 1; p <= 11; ++p) expected << p;
+    for (int p = 1; p <= lastPage; ++p) expected << p;
     QCOMPARE(w_.PagesAsked(nick), expected);
     QCOMPARE(w_.Entries(), (QStringList{Entry("51000000001", "一"), Entry("51000000002", "二")}));
     QCOMPARE(w_.LastStatus(), Done(2, duplicates));
