@@ -84,7 +84,7 @@ QString PlatformTitle(const QString& read) {
 
 class AddRun {
  public:
-  AddRun(AppContext& ctx) : ctx_(ctx), ui_(ctx.ui), duplicateSet_(ctx.items) {}
+  explicit AddRun(AppContext& ctx) : ctx_(ctx), ui_(ctx.ui), duplicateSet_(ctx.items) {}
 
   void Single(const QString& address) {
     TopClient& top = ctx_.top();
