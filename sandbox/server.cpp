@@ -15,13 +15,23 @@ LoopbackServer::LoopbackServer(int port) : server_(std::make_unique<httplib::Ser
 
 LoopbackServer::~LoopbackServer() { Stop(); }
 
-void LoopbackServer::Get(const std::string& path, Handler handler) {
+std::string ExactPathPattern(const std::string& path) {
   std::string pattern;
   for (char c : path) {
     if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
     pattern += c;
   }
-  server_->Get(pattern, [this, handler](const httplib::Request& req, httplib::Response& res) {
+  return pattern;
+}
+
+void LoopbackServer::Get(const std::string& path, Handler handler) {
+  server_->Get(ExactPathPattern(path), [this, handler](const httplib::Request& req, httplib::Response& res) {
+    Dispatch(req, res, handler);
+  });
+}
+
+void LoopbackServer::Post(const std::string& path, Handler handler) {
+  server_->Post(ExactPathPattern(path), [this, handler](const httplib::Request& req, httplib::Response& res) {
     Dispatch(req, res, handler);
   });
 }

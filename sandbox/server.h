@@ -52,6 +52,8 @@ class LoopbackServer {
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
   // Routes are matched by exact path; register them before Start().
   void Get(const std::string& path, Handler handler);
+  // The same for POST requests (form parameters arrive in the request's params).
+  void Post(const std::string& path, Handler handler);
   // A handler for every GET no exact route takes.
   void Fallback(Handler handler);
 
@@ -96,6 +98,9 @@ class LoopbackServer {
   std::condition_variable stopping_;
   bool stopped_ = false;  // guarded by mutex_
 };
+
+// The route pattern that matches exactly `path` (for routes set on Raw()).
+std::string ExactPathPattern(const std::string& path);
 
 // Parses a fault specification "PREFIX:kind=value[,kind=value]" where kind is
 // delay (ms), drop (1), truncate (bytes) or error-every (n); several

@@ -234,7 +234,10 @@ QString TopClient::ReadItemSkus(const QString& numIid, const QString& fields) {
 QString TopClient::ReadFoodSecurity(const QString& numIid, const QString& fields) {
   const QString answer =
       Send({kItemGet, {{QStringLiteral("fields"), fields}, {QStringLiteral("num_iid"), numIid}}});
-  if (TrimBlanks(answer).isEmpty()) return QString();
+  // An answer without the item element is a refusal or an error page: it
+  // must read as empty, or its defaults would pass for details read and
+  // stop the retry with other pairs.
+  if (TrimBlanks(answer).isEmpty() || !answer.contains(QLatin1String("<item>"))) return QString();
 
   static const std::pair<const char*, const char16_t*> kDetails[] = {
       {"contact", u""},           {"design_code", u""},        {"factory", u""},
