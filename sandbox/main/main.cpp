@@ -4,7 +4,8 @@
 //   rivulo-sandbox --catalog FILE --app-dir DIR [--latency-ms N] [--fault SPEC]...
 //
 // Prints "ready" on standard output once every host serves (and the hosts'
-// addresses on standard error); stops cleanly on SIGTERM or SIGINT. Exit status 2 for bad input, with nothing written.
+// addresses on standard error); stops cleanly on SIGTERM or SIGINT and
+// then reports how many requests each host served. Exit status 2 for bad input, with nothing written.
 #include <QDir>
 #include <QFileInfo>
 #include <QCoreApplication>
@@ -171,6 +172,11 @@ int main(int argc, char** argv) {
   while (sigwait(&stopSignals, &received) != 0) {
   }
 #endif
+  // What was asked of the world, for benchmarks and curious people.
+  QString served = QStringLiteral("rivulo-sandbox: served %1 requests:").arg(world.RequestCount());
+  for (const QString& name : world.ServerNames())
+    served += QStringLiteral(" %1 %2").arg(name).arg(world.Server(name)->RequestCount());
   world.Stop();
+  Print(stderr, served + QLatin1Char('\n'));
   return 0;
 }
