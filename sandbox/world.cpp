@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -148,6 +149,11 @@ bool World::Start(const WorldOptions& options, QString* error) {
     kitVariables_[QStringLiteral("mirror")] = RootOf(port[kMirror]);
     kitVariables_[QStringLiteral("gateway")] = RootOf(port[kGateway]);  // the kit adds kGatewayPath
     kitVariables_[QStringLiteral("testitem")] = testItem_;
+    // The catalog may bring kit variables of its own (its App credentials);
+    // the caller's win over them.
+    const QJsonObject catalogKit = catalog_.json.value(QStringLiteral("kit_variables")).toObject();
+    for (auto it = catalogKit.constBegin(); it != catalogKit.constEnd(); ++it)
+      kitVariables_[it.key()] = it.value().isString() ? it.value().toString() : it.value().toVariant().toString();
     for (auto it = options.kitVariables.cbegin(); it != options.kitVariables.cend(); ++it)
       kitVariables_[it.key()] = it.value();
     site_ = std::make_unique<QTemporaryDir>();

@@ -40,7 +40,8 @@ struct WorldOptions {
   std::chrono::milliseconds latency{0};
   // Faults "HOST/PREFIX:kind=value[,kind=value];..." (ParseWorldFaults).
   QString faults;
-  // Service kit variables that replace the kit's defaults and the world's own.
+  // Service kit variables that replace the kit's defaults, the world's own
+  // and those of the catalog's "kit_variables" object.
   QMap<QString, QString> kitVariables;
 };
 

@@ -230,6 +230,33 @@ class TestCli : public QObject {
     QVERIFY(Entries(out.path()).isEmpty());
   }
 
+  // A catalog with App keys of its own hands them out through the kit.
+  void catalogCredentialsReachTheKit() {
+    QJsonObject catalog = QJsonDocument::fromJson(ReadAll(kDemo)).object();
+    catalog.insert("apps", QJsonArray{QJsonObject{{"key", "31000001"}, {"secret", "00112233445566778899aabbccddeeff"}}});
+    QJsonObject kit;
+    for (int i = 1; i <= 5; ++i) {
+      kit.insert(QString("app%1_key").arg(i), "31000001");
+      kit.insert(QString("app%1_secret").arg(i), "00112233445566778899aabbccddeeff");
+    }
+    catalog.insert("kit_variables", kit);
+    sandbox::World world;
+    sandbox::WorldOptions options;
+    options.catalogJson = QJsonDocument(catalog).toJson();
+    QString error;
+    QVERIFY2(world.Start(options, &error), qPrintable(error));
+    QTemporaryDir app;
+    QVERIFY(world.WriteIni(app.path(), &error, kWaits));
+    rivulo::HeadlessUi ui(world.Settings().ItemHost());
+    rivulo::AppContext ctx(ui, app.path());
+    rivulo::RunStartup(ctx);
+    ui.SetText("Combo1", "单件商品");
+    ui.SetText("Text2", world.TestItemAddress());
+    rivulo::RunAdd(ctx);
+    QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.messages.join('|')));
+    QCOMPARE(ctx.items.Entries(), QStringList{"网址ID:40718263519：2012秋装新款 韩版修身长袖连衣裙"});
+  }
+
   void usageErrorsWriteNothing_data() {
     QTest::addColumn<QString>("problem");
     QTest::addColumn<QString>("mentions");
