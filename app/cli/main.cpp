@@ -52,16 +52,13 @@ int TerminalWidth() {
 
 bool CredentialFailed(const rivulo::CliUi& ui) { return ui.Shown().contains(kCredentialFailure); }
 
-// The folder the data pack goes to must exist: the export makes only the
-// picture folder itself and would otherwise lose every row in silence.
+// The folder the data pack goes to must exist and take files: the export
+// makes only the picture folder itself and would otherwise lose every row
+// in silence and still report success.
 bool CheckCsvPath(QString& csv, QString* error) {
   const QFileInfo info(csv);
   csv = QDir::toNativeSeparators(info.absoluteFilePath());
-  if (!info.absoluteDir().exists()) {
-    *error = QStringLiteral("--csv: folder \"%1\" does not exist")
-                 .arg(QDir::toNativeSeparators(info.absolutePath()));
-    return false;
-  }
+  if (!rivulo::CheckWritableFolder(info.absolutePath(), QStringLiteral("--csv: folder"), error)) return false;
   if (info.isDir()) {
     *error = QStringLiteral("--csv: \"%1\" is a folder").arg(csv);
     return false;

@@ -53,8 +53,12 @@ struct CliOptions {
 bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error);
 
 // False with a one-line `error` when `folder` is not an existing folder the
-// program can write into. Leaves nothing behind.
-bool CheckApplicationFolder(const QString& folder, QString* error);
+// program can write into; `role` names it in the error ("CSV folder").
+// Leaves nothing behind.
+bool CheckWritableFolder(const QString& folder, const QString& role, QString* error);
+inline bool CheckApplicationFolder(const QString& folder, QString* error) {
+  return CheckWritableFolder(folder, QStringLiteral("application folder"), error);
+}
 
 // The combo Combo1 text that selects the collection mode of an add.
 QString CollectionModeText(SourceKind kind);

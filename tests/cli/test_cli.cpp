@@ -265,6 +265,7 @@ class TestCli : public QObject {
     QTest::newRow("missing app folder") << "missing" << "does not exist";
     QTest::newRow("read-only app folder") << "read-only" << "read-only";
     QTest::newRow("missing csv folder") << "csv folder" << "does not exist";
+    QTest::newRow("read-only csv folder") << "csv read-only" << "read-only";
     QTest::newRow("missing import file") << "import" << "cannot read";
   }
   void usageErrorsWriteNothing() {
@@ -286,6 +287,11 @@ class TestCli : public QObject {
       if (appDir.isEmpty()) QSKIP("no folder here refuses writing");
     }
     if (problem == "csv folder") csv = scratch.filePath("nowhere/out.csv");
+    if (problem == "csv read-only") {
+      const QString locked = ReadOnlyFolder(scratch);
+      if (locked.isEmpty()) QSKIP("no folder here refuses writing");
+      csv = locked + "/out.csv";
+    }
     if (problem == "import") sources = {"--import", scratch.filePath("gone.txt")};
 
     const QStringList before = Entries(scratch.path());
