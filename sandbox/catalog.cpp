@@ -297,16 +297,28 @@ const CatalogShop* Catalog::Shop(const QString& nick) const {
   return nullptr;
 }
 
+void Catalog::IndexItems() {
+  itemIndex_.clear();
+  for (qsizetype i = 0; i < items.size(); ++i) itemIndex_.insert(items.at(i).numIid, i);
+}
+
+qsizetype Catalog::FindItem(const QString& numIid) const {
+  const qsizetype at = itemIndex_.value(numIid, -1);
+  if (at >= 0 && at < items.size() && items.at(at).numIid == numIid) return at;
+  // Items changed since the index was made: look them through.
+  for (qsizetype i = 0; i < items.size(); ++i)
+    if (items.at(i).numIid == numIid) return i;
+  return -1;
+}
+
 const CatalogItem* Catalog::Item(const QString& numIid) const {
-  for (const CatalogItem& item : items)
-    if (item.numIid == numIid) return &item;
-  return nullptr;
+  const qsizetype at = FindItem(numIid);
+  return at < 0 ? nullptr : &items.at(at);
 }
 
 CatalogItem* Catalog::Item(const QString& numIid) {
-  for (CatalogItem& item : items)
-    if (item.numIid == numIid) return &item;
-  return nullptr;
+  const qsizetype at = FindItem(numIid);
+  return at < 0 ? nullptr : &items[at];
 }
 
 QList<const CatalogItem*> Catalog::ShopItems(const QString& nick) const {
@@ -364,16 +376,19 @@ bool LoadCatalogText(const QByteArray& json, const QMap<QString, QString>& varia
     ++index;
   }
   index = 0;
+  QSet<QString> seen;
   for (const QJsonValue& v : catalog.json.value(QStringLiteral("items")).toArray()) {
     CatalogItem item;
     if (!v.isObject()) return loader.Fail(QStringLiteral("items[%1]").arg(index), QStringLiteral("must be an object"));
     if (!loader.Item(v.toObject(), index, item)) return false;
-    if (catalog.Item(item.numIid))
+    if (seen.contains(item.numIid))
       return loader.Fail(QStringLiteral("items[%1]").arg(index),
                          QStringLiteral("num_iid %1 appears twice").arg(item.numIid));
+    seen.insert(item.numIid);
     catalog.items.append(item);
     ++index;
   }
+  catalog.IndexItems();
   index = 0;
   for (const QJsonValue& v : catalog.json.value(QStringLiteral("shops")).toArray()) {
     CatalogShop shop;
@@ -389,6 +404,7 @@ bool LoadCatalogText(const QByteArray& json, const QMap<QString, QString>& varia
     if (!GenerateShopItems(v.toObject(), shop.nick, catalog.items,
                            loader.defaultLists_.contains(index) ? nullptr : &shop.itemIds, generated))
       return loader.Fail(QStringLiteral("shops[%1] (%2)").arg(index).arg(shop.nick), generated);
+    catalog.IndexItems();
     catalog.shops.append(shop);
     ++index;
   }

@@ -10,6 +10,7 @@
 // `json` members, so that other parts of the world can carry their own hints.
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -78,6 +79,14 @@ struct Catalog {
   CatalogItem* Item(const QString& numIid);
   // The items of a shop's list, in list order (unknown ids skipped).
   QList<const CatalogItem*> ShopItems(const QString& nick) const;
+
+  // Item lookups go through an index by num_iid (catalogs of generated shops
+  // hold many thousands of items); call after changing `items` by hand.
+  void IndexItems();
+
+ private:
+  qsizetype FindItem(const QString& numIid) const;
+  QHash<QString, qsizetype> itemIndex_;
 };
 
 // Loads a catalog file or text. `variables` maps names without "${ }"
