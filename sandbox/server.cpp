@@ -63,9 +63,23 @@ void LoopbackServer::Dispatch(const httplib::Request& req, httplib::Response& re
     }
     if (haveFault) call = ++calls_[req.path];
   }
-  const long long latency = latencyMs_.load();
-  auto pause = std::chrono::milliseconds(latency) + (haveFault ? fault.delay : std::chrono::milliseconds(0));
-  if (pause.count() > 0) Pause(pause);
+  // The latency runs from the request to its answer and takes in the
+  // host's own work (drawing a picture, building an answer), as a real
+  // host's work hides in the network's delay: with a latency set, every
+  // answer leaves that long after its request arrived, whatever the host
+  // did meanwhile. Waiting at the end of the dispatch holds the answer,
+  // which is sent after it.
+  struct LatencyWait {
+    LoopbackServer* server;
+    std::chrono::steady_clock::time_point until;
+    ~LatencyWait() {
+      if (std::chrono::steady_clock::now() >= until) return;
+      std::unique_lock<std::mutex> lock(server->mutex_);
+      server->stopping_.wait_until(lock, until, [this] { return server->stopped_; });
+    }
+  } latencyWait{this, std::chrono::steady_clock::now() + std::chrono::milliseconds(latencyMs_.load()) +
+                          (haveFault ? fault.delay : std::chrono::milliseconds(0))};
+  if (haveFault && fault.delay.count() > 0) Pause(fault.delay);
   if (haveFault && fault.drop) {
     // Close without answering: the content provider fails at once.
     res.set_content_provider(

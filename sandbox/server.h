@@ -68,7 +68,8 @@ class LoopbackServer {
   // Faults, by path prefix ("" for every route). Safe to change while serving.
   void SetFault(const std::string& pathPrefix, const Fault& fault);
   void ClearFaults();
-  // A delay added to every answer (the world's --latency-ms).
+  // Every answer leaves this long after its request arrived, the host's own
+  // work included (the world's --latency-ms); a fault's delay comes on top.
   void SetLatency(std::chrono::milliseconds latency);
 
   std::vector<SeenRequest> Requests() const;

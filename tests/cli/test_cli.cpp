@@ -363,6 +363,25 @@ class TestCli : public QObject {
     QVERIFY(error.contains("nohost"));
   }
 
+  // Latency holds every answer; a fault's delay comes on top of it.
+  void latencyHoldsEveryAnswer() {
+    sandbox::World world;
+    sandbox::WorldOptions options;
+    options.catalogPath = kDemo;
+    options.latency = std::chrono::milliseconds(80);
+    QString error;
+    QVERIFY2(world.Start(options, &error), qPrintable(error));
+    QVERIFY(world.ApplyFaults("mirror/:delay=80", &error));
+    rivulo::Http http(std::chrono::milliseconds(5000), std::chrono::milliseconds(5000));
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(http.FetchPageText(world.Primary().Root() + "/soft/velmora/s_ver.txt", rivulo::kLongWait), QString("3.8"));
+    QVERIFY2(timer.elapsed() >= 80, qPrintable(QString::number(timer.elapsed())));
+    timer.restart();
+    QCOMPARE(http.FetchPageText(world.Mirror().Root() + "/soft/velmora/s_ver.txt", rivulo::kLongWait), QString("3.8"));
+    QVERIFY2(timer.elapsed() >= 160, qPrintable(QString::number(timer.elapsed())));
+  }
+
   // ---- rivulo-sandbox ----
 
   void sandboxServesUntilSignalled_data() {
