@@ -204,10 +204,11 @@ int main(int argc, char** argv) {
     cases.append({parts.value(0), parts.value(1).toInt()});
   }
 
-  Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
+  Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
             .arg(QStringLiteral("shop"), -6).arg(QStringLiteral("lat ms"), 6).arg(QStringLiteral("items"), 6)
             .arg(QStringLiteral("items/s"), 8).arg(QStringLiteral("req/item"), 8).arg(QStringLiteral("CPU s"), 7)
-            .arg(QStringLiteral("peak MB"), 8).arg(QStringLiteral("wall/bound"), 10));
+            .arg(QStringLiteral("peak MB"), 8).arg(QStringLiteral("own ms/req"), 10)
+            .arg(QStringLiteral("wall/bound"), 10));
   bool goalsMet = true;
   long smallestRss = 0;
   long largestRss = 0;
@@ -228,10 +229,14 @@ int main(int argc, char** argv) {
       if (smallestRss == 0 || r.maxRssKb < smallestRss) smallestRss = r.maxRssKb;
       largestRss = std::max(largestRss, r.maxRssKb);
     }
-    Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
+    // The time of one request beyond the injected latency: the program's
+    // own work and the loopback transport, spread over the requests.
+    const double ownMs = (r.wallSeconds - r.requests * c.latencyMs / 1000.0) * 1000.0 / r.requests;
+    Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
               .arg(c.shop, -6).arg(c.latencyMs, 6).arg(r.items, 6)
               .arg(r.items / r.wallSeconds, 8, 'f', 1).arg(double(r.requests) / r.items, 8, 'f', 1)
-              .arg(r.cpuSeconds, 7, 'f', 2).arg(r.maxRssKb / 1024.0, 8, 'f', 1).arg(ratio, 10));
+              .arg(r.cpuSeconds, 7, 'f', 2).arg(r.maxRssKb / 1024.0, 8, 'f', 1).arg(ownMs, 10, 'f', 2)
+              .arg(ratio, 10));
   }
   // Flat: the largest shop needs at most a tenth more than the smallest.
   if (smallestRss > 0) {
