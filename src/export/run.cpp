@@ -427,4 +427,10 @@ void ExportRun::Finish() {
 
 void RunExport(AppContext& context) { ExportRun(context).Run(); }
 
+void RunChooseCsvFile(AppContext& context) {
+  const QString chosen = context.ui.SaveFileName(QStringLiteral("CSV文件(*.csv)|*.csv"));
+  if (!TrimBlanks(chosen).contains(QLatin1String("csv"))) return;
+  context.ui.SetText(QStringLiteral("Text1"), QDir::toNativeSeparators(chosen));
+}
+
 }  // namespace rivulo

@@ -27,4 +27,9 @@ QString FetchRunServiceText(AppContext& context, const QString& page);
 // (Text1) once at the start.
 void RunExport(AppContext& context);
 
+// "CSV文件位置": the save dialog with the filter "CSV文件(*.csv)|*.csv"; a chosen
+// name holding "csv" becomes the CSV path (Text1, whose own check then runs),
+// anything else and a cancelled dialog leave the path as it is.
+void RunChooseCsvFile(AppContext& context);
+
 }  // namespace rivulo

@@ -8,6 +8,9 @@
 #include "export/mainvalues.h"
 #include "export/paths.h"
 #include "export/pictures.h"
+#include "export/run.h"
+#include "shell/context.h"
+#include "shell/headless_ui.h"
 #include "web/files.h"
 #include "web/md5.h"
 
@@ -55,6 +58,28 @@ QStringList SampleRead() {
 class TestExportLogic : public QObject {
   Q_OBJECT
  private Q_SLOTS:
+  // "CSV文件位置": only a chosen name holding "csv" becomes the CSV path.
+  void chooseCsvFile_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("text1");
+    QTest::newRow("chosen") << "/data/shop1.csv" << QDir::toNativeSeparators("/data/shop1.csv");
+    QTest::newRow("cancelled") << "" << "keep.csv";
+    QTest::newRow("upper-case ending") << "/data/SHOP1.CSV" << "keep.csv";
+    QTest::newRow("no csv in the name") << "/data/shop1.txt" << "keep.csv";
+  }
+  void chooseCsvFile() {
+    QFETCH(QString, answer);
+    QFETCH(QString, text1);
+    QTemporaryDir folder;
+    HeadlessUi ui;
+    AppContext context(ui, folder.path());
+    ui.SetText("Text1", "keep.csv");
+    if (!answer.isEmpty()) ui.saveAnswers.enqueue(answer);
+    RunChooseCsvFile(context);
+    QCOMPARE(ui.dialogFilters, QStringList{"CSV文件(*.csv)|*.csv"});
+    QCOMPARE(ui.Text("Text1"), text1);
+  }
+
   // ---- paths and names ----
   void nameFromPath_data() {
     QTest::addColumn<QString>("path");
