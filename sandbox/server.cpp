@@ -11,6 +11,27 @@ LoopbackServer::LoopbackServer(int port) : server_(std::make_unique<httplib::Ser
   // Keep-alive connections would hold the pool's threads; each request of
   // the client stands on its own anyway.
   server_->set_keep_alive_max_count(1);
+  // The library compresses a text answer with brotli, at its slowest
+  // setting, whenever the client accepts it: milliseconds per answer that
+  // every test and benchmark would spend on the simulator. Such clients get
+  // gzip instead, as from many a real server.
+  server_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    // The library's request object is its own and not const; only the
+    // handler's view of it is.
+    auto& headers = const_cast<httplib::Request&>(req).headers;
+    const auto it = headers.find("Accept-Encoding");
+    if (it != headers.end() && it->second.find("br") != std::string::npos) {
+      std::string kept;
+      std::stringstream codings(it->second);
+      for (std::string coding; std::getline(codings, coding, ',');) {
+        coding.erase(0, coding.find_first_not_of(' '));
+        if (coding.find("br") != std::string::npos) continue;
+        kept += (kept.empty() ? "" : ", ") + coding;
+      }
+      it->second = kept;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
 }
 
 LoopbackServer::~LoopbackServer() { Stop(); }
