@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <httplib.h>
 
 #include "collect/collect.h"
 #include "export/run.h"
@@ -380,6 +381,16 @@ class TestCli : public QObject {
     timer.restart();
     QCOMPARE(http.FetchPageText(world.Mirror().Root() + "/soft/velmora/s_ver.txt", rivulo::kLongWait), QString("3.8"));
     QVERIFY2(timer.elapsed() >= 160, qPrintable(QString::number(timer.elapsed())));
+  }
+
+  // Brotli at the library's slowest setting cost milliseconds per text
+  // answer: clients that accept it get gzip.
+  void textAnswersAreGzipNotBrotli() {
+    httplib::Client client("127.0.0.1", world_.Primary().Port());
+    const auto answer = client.Get("/soft/velmora/vel_mora38.htm?1", {{"Accept-Encoding", "gzip, deflate, br"}});
+    QVERIFY(answer);
+    QCOMPARE(QString::fromStdString(answer->get_header_value("Content-Encoding")), QString("gzip"));
+    QVERIFY(QString::fromStdString(answer->body).contains("Tavrino"));  // the client inflated it
   }
 
   // ---- rivulo-sandbox ----
