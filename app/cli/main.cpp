@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("rivulo-cli"));
 
-  QString folder = options.appDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.appDir;
+  // As the window: the executable's folder unless RIVULO_APP_DIR names another.
+  QString folder = options.appDir.isEmpty() ? rivulo::ApplicationFolder() : options.appDir;
   folder = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
   if (!rivulo::CheckApplicationFolder(folder, &error)) return Usage(error);
   if (!CheckCsvPath(options.csvPath, &error)) return Usage(error);

@@ -262,7 +262,7 @@ QString CliUsage() {
       "\n"
       "Other:\n"
       "  --app-dir DIR         the application folder (rivulo.ini and the working files);\n"
-      "                        default: the folder of this program\n"
+      "                        default: $RIVULO_APP_DIR, else the folder of this program\n"
       "  --help                this text\n"
       "\n"
       "Status lines go to standard output (on a terminal as a progress bar); the texts the\n"
