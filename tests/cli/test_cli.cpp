@@ -307,6 +307,19 @@ class TestCli : public QObject {
     QFile::setPermissions(scratch.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
 
+  // Without --app-dir the command takes the window's application folder.
+  void applicationFolderOfTheWindow() {
+    QTemporaryDir scratch;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("RIVULO_APP_DIR", scratch.filePath("elsewhere"));
+    process.setProcessEnvironment(env);
+    process.start(RIVULO_CLI, {"--shop", world_.ShopRoot(kShop), "--layout", "4x", "--csv", scratch.filePath("a.csv")});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY(QString::fromLocal8Bit(process.readAllStandardError()).contains("elsewhere\" does not exist"));
+  }
+
   void help() {
     const Run run = Cli({"--help"});
     QCOMPARE(run.exitCode, 0);
