@@ -153,7 +153,8 @@ bool World::Start(const WorldOptions& options, QString* error) {
     // the caller's win over them.
     const QJsonObject catalogKit = catalog_.json.value(QStringLiteral("kit_variables")).toObject();
     for (auto it = catalogKit.constBegin(); it != catalogKit.constEnd(); ++it)
-      kitVariables_[it.key()] = it.value().isString() ? it.value().toString() : it.value().toVariant().toString();
+      kitVariables_[it.key()] =
+          it.value().isString() ? it.value().toString() : it.value().toVariant().toString();
     for (auto it = options.kitVariables.cbegin(); it != options.kitVariables.cend(); ++it)
       kitVariables_[it.key()] = it.value();
     site_ = std::make_unique<QTemporaryDir>();
@@ -174,7 +175,8 @@ bool World::Start(const WorldOptions& options, QString* error) {
       // instead of sharing the port.
       server->Raw().set_socket_options([](socket_t sock) {
         int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof(yes));
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes),
+                   sizeof(yes));
       });
       hosts_.push_back({name, std::move(server)});
     }
@@ -183,7 +185,8 @@ bool World::Start(const WorldOptions& options, QString* error) {
     gateway_ = std::make_unique<Gateway>(catalog_);
     gateway_->Register(GatewayHost());
     RegisterItemPages(Items(), catalog_);
-    for (const CatalogShop& shop : catalog_.shops) RegisterShop(*Shop(shop.nick), catalog_, shop.nick);
+    for (const CatalogShop& shop : catalog_.shops)
+      RegisterShop(*Shop(shop.nick), catalog_, shop.nick);
     RegisterPictureHost(PictureSpace());
     RegisterPictureHost(Foreign());
 
@@ -197,7 +200,8 @@ bool World::Start(const WorldOptions& options, QString* error) {
     SetLatency(options.latency);
     for (const HostFault& f : faults)
       for (Host& host : hosts_)
-        if (f.host == QLatin1String("*") || f.host == host.name) host.server->SetFault(f.prefix, f.fault);
+        if (f.host == QLatin1String("*") || f.host == host.name)
+          host.server->SetFault(f.prefix, f.fault);
     return true;
   }
   Fail(error, QStringLiteral("cannot bind %1 loopback ports").arg(names.size()));
@@ -222,7 +226,8 @@ rivulo::Config World::Settings(const QMap<QString, QString>& overrides) const {
   return config;
 }
 
-bool World::WriteIni(const QString& appDir, QString* error, const QMap<QString, QString>& overrides) const {
+bool World::WriteIni(const QString& appDir, QString* error,
+                     const QMap<QString, QString>& overrides) const {
   if (!running_) {
     Fail(error, QStringLiteral("the world is not running"));
     return false;
@@ -291,7 +296,8 @@ bool World::ApplyFaults(const QString& spec, QString* error) {
   }
   for (const HostFault& f : faults)
     for (Host& host : hosts_)
-      if (f.host == QLatin1String("*") || f.host == host.name) host.server->SetFault(f.prefix, f.fault);
+      if (f.host == QLatin1String("*") || f.host == host.name)
+        host.server->SetFault(f.prefix, f.fault);
   return true;
 }
 

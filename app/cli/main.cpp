@@ -58,7 +58,8 @@ bool CredentialFailed(const rivulo::CliUi& ui) { return ui.Shown().contains(kCre
 bool CheckCsvPath(QString& csv, QString* error) {
   const QFileInfo info(csv);
   csv = QDir::toNativeSeparators(info.absoluteFilePath());
-  if (!rivulo::CheckWritableFolder(info.absolutePath(), QStringLiteral("--csv: folder"), error)) return false;
+  if (!rivulo::CheckWritableFolder(info.absolutePath(), QStringLiteral("--csv: folder"), error))
+    return false;
   if (info.isDir()) {
     *error = QStringLiteral("--csv: \"%1\" is a folder").arg(csv);
     return false;
@@ -87,8 +88,10 @@ void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
   if (type == QtDebugMsg || type == QtInfoMsg) return;
   if (type == QtWarningMsg) {
     const QLatin1String category(context.category ? context.category : "");
-    if (category.startsWith(QLatin1String("qt.webengine")) || text.contains(QLatin1String("XDG_RUNTIME_DIR")) ||
-        text.contains(QLatin1String("WebEngineContext")) || text.contains(QLatin1String("Sandboxing disabled")))
+    if (category.startsWith(QLatin1String("qt.webengine")) ||
+        text.contains(QLatin1String("XDG_RUNTIME_DIR")) ||
+        text.contains(QLatin1String("WebEngineContext")) ||
+        text.contains(QLatin1String("Sandboxing disabled")))
       return;
   }
   gDefaultHandler(type, context, text);
@@ -135,7 +138,8 @@ int main(int argc, char** argv) {
   const rivulo::Config config = rivulo::Config::Load(folder);
   rivulo::CliUi ui(
       config.ItemHost(), [](const QString& text) { Write(stdout, text); },
-      [](const QString& text) { Write(stderr, text); }, isatty(fileno(stdout)) != 0, TerminalWidth());
+      [](const QString& text) { Write(stderr, text); }, isatty(fileno(stdout)) != 0,
+      TerminalWidth());
   rivulo::AppContext ctx(ui, folder, config);
 
   rivulo::RunStartup(ctx);

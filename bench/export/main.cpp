@@ -69,7 +69,9 @@ QByteArray ReadFile(const QString& path) {
 // share a picture or a description folder.
 QByteArray GeneratedCatalog(int count) {
   const QJsonObject demo =
-      QJsonDocument::fromJson(ReadFile(QStringLiteral(RIVULO_SOURCE_DIR "/sandbox/catalogs/demo.json"))).object();
+      QJsonDocument::fromJson(
+          ReadFile(QStringLiteral(RIVULO_SOURCE_DIR "/sandbox/catalogs/demo.json")))
+          .object();
   QList<QJsonObject> models;
   for (const QJsonValue& v : demo.value(QStringLiteral("items")).toArray())
     if (!v.toObject().value(QStringLiteral("deleted")).toBool()) models.append(v.toObject());
@@ -78,10 +80,12 @@ QByteArray GeneratedCatalog(int count) {
   QJsonArray ids;
   for (int i = 0; i < count; ++i) {
     const QString id = QString::number(50000000000LL + i);
-    QString text = QString::fromUtf8(QJsonDocument(models.at(i % models.size())).toJson(QJsonDocument::Compact));
+    QString text = QString::fromUtf8(
+        QJsonDocument(models.at(i % models.size())).toJson(QJsonDocument::Compact));
     text.replace(QStringLiteral("${picspace}/"), QStringLiteral("${picspace}/b%1/").arg(i));
     text.replace(QStringLiteral("${foreign}/"), QStringLiteral("${foreign}/b%1/").arg(i));
-    text.replace(QStringLiteral("${shop:") + kDemoShop + QLatin1Char('}'), QStringLiteral("${shop:") + kBenchShop + QLatin1Char('}'));
+    text.replace(QStringLiteral("${shop:") + kDemoShop + QLatin1Char('}'),
+                 QStringLiteral("${shop:") + kBenchShop + QLatin1Char('}'));
     QJsonObject item = QJsonDocument::fromJson(text.toUtf8()).object();
     item.insert(QStringLiteral("num_iid"), id);
     item.insert(QStringLiteral("nick"), kBenchShop);
@@ -92,8 +96,9 @@ QByteArray GeneratedCatalog(int count) {
   }
   QJsonObject catalog;
   catalog.insert(QStringLiteral("apps"), demo.value(QStringLiteral("apps")));
-  catalog.insert(QStringLiteral("shops"), QJsonArray{QJsonObject{{QStringLiteral("nick"), kBenchShop},
-                                                                 {QStringLiteral("items"), ids}}});
+  catalog.insert(QStringLiteral("shops"),
+                 QJsonArray{QJsonObject{{QStringLiteral("nick"), kBenchShop},
+                                        {QStringLiteral("items"), ids}}});
   catalog.insert(QStringLiteral("items"), items);
   return QJsonDocument(catalog).toJson(QJsonDocument::Compact);
 }
@@ -147,12 +152,15 @@ Result Measure(const Case& c, const QString& keep) {
   }
 
   QProcess world;
-  world.start(QStringLiteral(RIVULO_SANDBOX), {QStringLiteral("--catalog"), catalog, QStringLiteral("--app-dir"), app,
-                                              QStringLiteral("--latency-ms"), QString::number(c.latencyMs)});
+  world.start(QStringLiteral(RIVULO_SANDBOX),
+              {QStringLiteral("--catalog"), catalog, QStringLiteral("--app-dir"), app,
+               QStringLiteral("--latency-ms"), QString::number(c.latencyMs)});
   QByteArray ready;
-  while (!ready.contains('\n') && world.waitForReadyRead(60000)) ready += world.readAllStandardOutput();
+  while (!ready.contains('\n') && world.waitForReadyRead(60000))
+    ready += world.readAllStandardOutput();
   if (ready != "ready\n") {
-    r.problem = QStringLiteral("rivulo-sandbox did not start: ") + QString::fromLocal8Bit(world.readAllStandardError());
+    r.problem = QStringLiteral("rivulo-sandbox did not start: ") +
+                QString::fromLocal8Bit(world.readAllStandardError());
     return r;
   }
   const QString hosts = QString::fromLocal8Bit(world.readAllStandardError());
@@ -163,24 +171,31 @@ Result Measure(const Case& c, const QString& keep) {
   rusage usage{};
   int status = 0;
   const QString csv = out + QStringLiteral("/shop.csv");
-  const bool ran = RunCli({QStringLiteral("--app-dir"), app, QStringLiteral("--shop"), root + QStringLiteral("/"),
-                           QStringLiteral("--layout"), QStringLiteral("5x"), QStringLiteral("--csv"), csv},
-                          &r.wallSeconds, &usage, &status);
+  const bool ran = RunCli(
+      {QStringLiteral("--app-dir"), app, QStringLiteral("--shop"), root + QStringLiteral("/"),
+       QStringLiteral("--layout"), QStringLiteral("5x"), QStringLiteral("--csv"), csv},
+      &r.wallSeconds, &usage, &status);
 
   ::kill(static_cast<pid_t>(world.processId()), SIGTERM);
   world.waitForFinished(30000);
   const QString served = QString::fromLocal8Bit(world.readAllStandardError());
-  r.requests = QRegularExpression(QStringLiteral("served (\\d+) requests")).match(served).captured(1).toLongLong();
+  r.requests = QRegularExpression(QStringLiteral("served (\\d+) requests"))
+                   .match(served)
+                   .captured(1)
+                   .toLongLong();
 
   if (!ran || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    r.problem = QStringLiteral("rivulo-cli failed (status %1)").arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    r.problem = QStringLiteral("rivulo-cli failed (status %1)")
+                    .arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     return r;
   }
   // The 5.x layout opens each row with CR after three header lines.
   const QByteArray bytes = ReadFile(csv);
-  const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+  const QString text =
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
   r.items = static_cast<int>(text.count(QLatin1Char('\r')));
-  r.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  r.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   r.maxRssKb = usage.ru_maxrss;
   r.ok = r.items > 0;
   if (!r.ok) r.problem = QStringLiteral("no row in the CSV");
@@ -195,8 +210,10 @@ int main(int argc, char** argv) {
   QString casesText = QStringLiteral("demo@0,demo@20,30@0,300@0,2000@0");
   QString keep;
   for (int i = 1; i + 1 < args.size(); i += 2) {
-    if (args[i] == QLatin1String("--cases")) casesText = args[i + 1];
-    else if (args[i] == QLatin1String("--keep")) keep = args[i + 1];
+    if (args[i] == QLatin1String("--cases"))
+      casesText = args[i + 1];
+    else if (args[i] == QLatin1String("--keep"))
+      keep = args[i + 1];
   }
   QList<Case> cases;
   for (const QString& one : casesText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -205,9 +222,14 @@ int main(int argc, char** argv) {
   }
 
   Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
-            .arg(QStringLiteral("shop"), -6).arg(QStringLiteral("lat ms"), 6).arg(QStringLiteral("items"), 6)
-            .arg(QStringLiteral("items/s"), 8).arg(QStringLiteral("req/item"), 8).arg(QStringLiteral("CPU s"), 7)
-            .arg(QStringLiteral("peak MB"), 8).arg(QStringLiteral("own ms/req"), 10)
+            .arg(QStringLiteral("shop"), -6)
+            .arg(QStringLiteral("lat ms"), 6)
+            .arg(QStringLiteral("items"), 6)
+            .arg(QStringLiteral("items/s"), 8)
+            .arg(QStringLiteral("req/item"), 8)
+            .arg(QStringLiteral("CPU s"), 7)
+            .arg(QStringLiteral("peak MB"), 8)
+            .arg(QStringLiteral("own ms/req"), 10)
             .arg(QStringLiteral("wall/bound"), 10));
   bool goalsMet = true;
   long smallestRss = 0;
@@ -233,9 +255,14 @@ int main(int argc, char** argv) {
     // own work and the loopback transport, spread over the requests.
     const double ownMs = (r.wallSeconds - r.requests * c.latencyMs / 1000.0) * 1000.0 / r.requests;
     Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
-              .arg(c.shop, -6).arg(c.latencyMs, 6).arg(r.items, 6)
-              .arg(r.items / r.wallSeconds, 8, 'f', 1).arg(double(r.requests) / r.items, 8, 'f', 1)
-              .arg(r.cpuSeconds, 7, 'f', 2).arg(r.maxRssKb / 1024.0, 8, 'f', 1).arg(ownMs, 10, 'f', 2)
+              .arg(c.shop, -6)
+              .arg(c.latencyMs, 6)
+              .arg(r.items, 6)
+              .arg(r.items / r.wallSeconds, 8, 'f', 1)
+              .arg(double(r.requests) / r.items, 8, 'f', 1)
+              .arg(r.cpuSeconds, 7, 'f', 2)
+              .arg(r.maxRssKb / 1024.0, 8, 'f', 1)
+              .arg(ownMs, 10, 'f', 2)
               .arg(ratio, 10));
   }
   // Flat: the largest shop needs at most a tenth more than the smallest.

@@ -5,10 +5,11 @@
 //
 // Prints "ready" on standard output once every host serves (and the hosts'
 // addresses on standard error); stops cleanly on SIGTERM or SIGINT and
-// then reports how many requests each host served. Exit status 2 for bad input, with nothing written.
+// then reports how many requests each host served. Exit status 2 for bad input, with nothing
+// written.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QCoreApplication>
 #include <csignal>
 #include <cstdio>
 
@@ -98,7 +99,8 @@ bool Parse(const QStringList& args, Options& out, QString* error) {
       bool ok = false;
       out.latencyMs = value.toLongLong(&ok);
       if (!ok || out.latencyMs < 0 || out.latencyMs > 600000) {
-        *error = QStringLiteral("--latency-ms must be a whole number from 0 to 600000, not \"%1\"").arg(value);
+        *error = QStringLiteral("--latency-ms must be a whole number from 0 to 600000, not \"%1\"")
+                     .arg(value);
         return false;
       }
     } else {
@@ -106,8 +108,10 @@ bool Parse(const QStringList& args, Options& out, QString* error) {
     }
   }
   if (out.help) return true;
-  if (out.catalog.isEmpty()) *error = QStringLiteral("missing --catalog FILE");
-  else if (out.appDir.isEmpty()) *error = QStringLiteral("missing --app-dir DIR");
+  if (out.catalog.isEmpty())
+    *error = QStringLiteral("missing --catalog FILE");
+  else if (out.appDir.isEmpty())
+    *error = QStringLiteral("missing --app-dir DIR");
   return error->isEmpty();
 }
 

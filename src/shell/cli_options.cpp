@@ -35,15 +35,19 @@ bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error)
   using Taker = std::function<QString(const QString&)>;
   auto source = [&out](SourceKind kind) {
     return Taker([&out, kind](const QString& v) {
-      if (v.trimmed().isEmpty()) return QStringLiteral("needs an address or file, not an empty text");
+      if (v.trimmed().isEmpty())
+        return QStringLiteral("needs an address or file, not an empty text");
       // The add action's own address checks, made before anything runs so
       // that a mistyped address costs no start-up and writes nothing.
-      if (kind == SourceKind::Item && (!v.startsWith(QLatin1String("http://")) || !v.contains(QLatin1String("id="))))
+      if (kind == SourceKind::Item &&
+          (!v.startsWith(QLatin1String("http://")) || !v.contains(QLatin1String("id="))))
         return Quoted(v) + QStringLiteral(": 输入的商品网址有误，请检查！ (needs http:// and id=)");
-      if ((kind == SourceKind::Shop || kind == SourceKind::Category) && !v.startsWith(QLatin1String("http://")))
+      if ((kind == SourceKind::Shop || kind == SourceKind::Category) &&
+          !v.startsWith(QLatin1String("http://")))
         return Quoted(v) + QStringLiteral(": 输入有误，请检查！ (needs http://)");
       if (kind == SourceKind::Import && !v.trimmed().contains(QLatin1String("txt")))
-        return Quoted(v) + QStringLiteral(": the import reads only files whose name contains \"txt\"");
+        return Quoted(v) +
+               QStringLiteral(": the import reads only files whose name contains \"txt\"");
       out.sources.append({kind, v});
       return QString();
     });
@@ -75,10 +79,14 @@ bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error)
       {QStringLiteral("--import"), source(SourceKind::Import)},
       {QStringLiteral("--layout"),
        [&out, &layoutGiven](const QString& v) {
-         if (v == QLatin1String("4x")) out.layout = CliLayout::Taobao4;
-         else if (v == QLatin1String("5x")) out.layout = CliLayout::Taobao5;
-         else if (v == QLatin1String("paipai")) out.layout = CliLayout::Paipai;
-         else return QStringLiteral("must be 4x, 5x or paipai, not ") + Quoted(v);
+         if (v == QLatin1String("4x"))
+           out.layout = CliLayout::Taobao4;
+         else if (v == QLatin1String("5x"))
+           out.layout = CliLayout::Taobao5;
+         else if (v == QLatin1String("paipai"))
+           out.layout = CliLayout::Paipai;
+         else
+           return QStringLiteral("must be 4x, 5x or paipai, not ") + Quoted(v);
          layoutGiven = true;
          return QString();
        }},
@@ -93,7 +101,8 @@ bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error)
       {QStringLiteral("--price-percent"), amount(out.pricePercent)},
       {QStringLiteral("--decimals"),
        [&out](const QString& v) {
-         if (!IsWholeNumber(v, 0, 9)) return QStringLiteral("must be a whole number from 0 to 9, not ") + Quoted(v);
+         if (!IsWholeNumber(v, 0, 9))
+           return QStringLiteral("must be a whole number from 0 to 9, not ") + Quoted(v);
          out.decimals = v.trimmed();
          return QString();
        }},
@@ -150,14 +159,17 @@ bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error)
     }
     if (!known) {
       if (arg.startsWith(QLatin1Char('-')))
-        return fail(QStringLiteral("unknown option ") + Quoted(arg) + QStringLiteral(" (see --help)"));
-      return fail(QStringLiteral("unexpected argument ") + Quoted(arg) + QStringLiteral(" (see --help)"));
+        return fail(QStringLiteral("unknown option ") + Quoted(arg) +
+                    QStringLiteral(" (see --help)"));
+      return fail(QStringLiteral("unexpected argument ") + Quoted(arg) +
+                  QStringLiteral(" (see --help)"));
     }
   }
 
   if (out.help) return true;
   if (out.sources.isEmpty())
-    return fail(QStringLiteral("no items: give at least one --item, --shop, --category or --import"));
+    return fail(
+        QStringLiteral("no items: give at least one --item, --shop, --category or --import"));
   if (!layoutGiven) return fail(QStringLiteral("missing --layout 4x|5x|paipai"));
   if (out.csvPath.isEmpty()) return fail(QStringLiteral("missing --csv PATH"));
   return true;
@@ -186,19 +198,26 @@ bool CheckWritableFolder(const QString& folder, const QString& role, QString* er
 
 QString CollectionModeText(SourceKind kind) {
   switch (kind) {
-    case SourceKind::Item: return QStringLiteral("单件商品");
-    case SourceKind::Shop: return QStringLiteral("整个店铺");
-    case SourceKind::Category: return QStringLiteral("店铺分类");
-    case SourceKind::Import: break;
+    case SourceKind::Item:
+      return QStringLiteral("单件商品");
+    case SourceKind::Shop:
+      return QStringLiteral("整个店铺");
+    case SourceKind::Category:
+      return QStringLiteral("店铺分类");
+    case SourceKind::Import:
+      break;
   }
   return QString();
 }
 
 QString LayoutControl(CliLayout layout) {
   switch (layout) {
-    case CliLayout::Taobao4: return QStringLiteral("Option1");
-    case CliLayout::Taobao5: return QStringLiteral("Option3");
-    case CliLayout::Paipai: return QStringLiteral("Option2");
+    case CliLayout::Taobao4:
+      return QStringLiteral("Option1");
+    case CliLayout::Taobao5:
+      return QStringLiteral("Option3");
+    case CliLayout::Paipai:
+      return QStringLiteral("Option2");
   }
   return QStringLiteral("Option1");
 }
@@ -228,7 +247,8 @@ void ApplyExportOptions(const CliOptions& o, Ui& ui) {
 
 QString CliUsage() {
   return QStringLiteral(
-      "Usage: rivulo-cli [--app-dir DIR] (--item URL | --shop URL | --category URL | --import FILE)...\n"
+      "Usage: rivulo-cli [--app-dir DIR] (--item URL | --shop URL | --category URL | --import "
+      "FILE)...\n"
       "                  --layout 4x|5x|paipai --csv PATH [options]\n"
       "\n"
       "Fills the item list and writes the data pack (the CSV file and the picture folder\n"
@@ -238,7 +258,8 @@ QString CliUsage() {
       "  --item URL            add one item (\"单件商品\")\n"
       "  --shop URL            add a whole shop (\"整个店铺\"), any address of the shop\n"
       "  --category URL        add one shop category (\"店铺分类\")\n"
-      "  --import FILE         import an address file (\"导入网址\"); its name must contain \"txt\"\n"
+      "  --import FILE         import an address file (\"导入网址\"); its name must contain "
+      "\"txt\"\n"
       "\n"
       "Data pack:\n"
       "  --layout 4x|5x|paipai Taobao Assistant 4.x, Taobao Assistant 5.x / Alibaba, Paipai\n"
@@ -253,7 +274,8 @@ QString CliUsage() {
       "  --replace             apply the replacement pairs of re.txt (使用替换)\n"
       "  --remove-links        remove item links from descriptions (去掉商品链接)\n"
       "  --no-desc-pictures    do not download description pictures (不下载描述图片)\n"
-      "  --only-picture-space  description pictures only from the picture space (只下载淘宝空间图片)\n"
+      "  --only-picture-space  description pictures only from the picture space "
+      "(只下载淘宝空间图片)\n"
       "  --watermark           watermark description pictures per setsy.txt (使用水印)\n"
       "  --postage-id ID       own postage template id (邮费模板ID)\n"
       "  --location STATE/CITY own location (所在地)\n"

@@ -71,7 +71,8 @@ void CliUi::SetText(const QString& control, const QString& text) {
     out_(text + QLatin1Char('\n'));
     return;
   }
-  out_(QLatin1Char('\r') + ProgressLine(text, width_ - 1, &done_, &total_) + QStringLiteral("\x1b[K"));
+  out_(QLatin1Char('\r') + ProgressLine(text, width_ - 1, &done_, &total_) +
+       QStringLiteral("\x1b[K"));
   lineOpen_ = true;
 }
 

@@ -2,6 +2,8 @@
 // against an offline world started in this process writes what the
 // window's actions write and reports the outcome in its exit status;
 // rivulo-sandbox serves until a signal and leaves only rivulo.ini behind.
+#include <httplib.h>
+
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
@@ -13,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
-#include <httplib.h>
 
 #include "collect/collect.h"
 #include "export/run.h"
@@ -122,7 +123,9 @@ class TestCli : public QObject {
   sandbox::World world_;
   QTemporaryDir app_;  // the application folder pointed at world_
 
-  QString ItemAddress(const QString& id) const { return rivulo::ItemPageAddress(id, world_.Settings().ItemHost()); }
+  QString ItemAddress(const QString& id) const {
+    return rivulo::ItemPageAddress(id, world_.Settings().ItemHost());
+  }
 
   QStringList CliArgs(const QStringList& more) const {
     return QStringList{"--app-dir", app_.path()} + more;
@@ -179,10 +182,27 @@ class TestCli : public QObject {
     QVERIFY(QFile::remove(csv));
     QVERIFY(QDir(pictures).removeRecursively());
 
-    const Run run = Cli(CliArgs({"--shop", world_.ShopRoot(kShop) + "/index.htm?spm=1", "--layout", "5x", "--csv",
-                                 csv, "--price-percent", "120", "--decimals", "2", "--stock", "7", "--remove-links",
-                                 "--postage-id", "556677", "--location", "浙江/宁波", "--seller-cids", ",1,2,",
-                                 "--seller-nick", "店主"}));
+    const Run run = Cli(CliArgs({"--shop",
+                                 world_.ShopRoot(kShop) + "/index.htm?spm=1",
+                                 "--layout",
+                                 "5x",
+                                 "--csv",
+                                 csv,
+                                 "--price-percent",
+                                 "120",
+                                 "--decimals",
+                                 "2",
+                                 "--stock",
+                                 "7",
+                                 "--remove-links",
+                                 "--postage-id",
+                                 "556677",
+                                 "--location",
+                                 "浙江/宁波",
+                                 "--seller-cids",
+                                 ",1,2,",
+                                 "--seller-nick",
+                                 "店主"}));
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY(ReadAll(csv) == windowCsv);
     QCOMPARE(Listing(pictures), windowPictures);
@@ -199,17 +219,20 @@ class TestCli : public QObject {
     const QString list = out.filePath("list.txt");
     QFile file(list);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write((ItemAddress("40718263520") + "\r\n" + ItemAddress(kDeletedItem) + "\r\n").toLatin1());
+    file.write(
+        (ItemAddress("40718263520") + "\r\n" + ItemAddress(kDeletedItem) + "\r\n").toLatin1());
     file.close();
     const QString csv = out.filePath("mixed.csv");
 
-    const Run run = Cli(CliArgs({"--import", list, "--item", ItemAddress("40718263521"), "--layout", "4x", "--csv",
-                                 csv, "--no-desc-pictures"}));
+    const Run run = Cli(CliArgs({"--import", list, "--item", ItemAddress("40718263521"), "--layout",
+                                 "4x", "--csv", csv, "--no-desc-pictures"}));
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains("有部分商品没有下载成功，请到：未下载成功的商品网址.txt查看"), qPrintable(run.err));
+    QVERIFY2(run.err.contains("有部分商品没有下载成功，请到：未下载成功的商品网址.txt查看"),
+             qPrintable(run.err));
     QVERIFY(run.out.contains("下载完成,共下载3个，成功下载2个，下载失败1个"));
-    const QString rows = QString::fromUtf16(reinterpret_cast<const char16_t*>(ReadAll(csv).constData() + 2),
-                                            (ReadAll(csv).size() - 2) / 2);
+    const QString rows =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(ReadAll(csv).constData() + 2),
+                           (ReadAll(csv).size() - 2) / 2);
     QVERIFY(rows.indexOf("40718263520") < rows.indexOf("40718263521"));
     QCOMPARE(QString::fromLatin1(ReadAll(out.filePath("mixed/" + kFailureList))).trimmed(),
              ItemAddress(kDeletedItem));
@@ -224,8 +247,8 @@ class TestCli : public QObject {
     QTemporaryDir app;
     QVERIFY(refusing.WriteIni(app.path(), &error, kWaits));
     QTemporaryDir out;
-    const Run run = Cli({"--app-dir", app.path(), "--shop", refusing.ShopRoot(kShop), "--layout", "5x", "--csv",
-                         out.filePath("x.csv")});
+    const Run run = Cli({"--app-dir", app.path(), "--shop", refusing.ShopRoot(kShop), "--layout",
+                         "5x", "--csv", out.filePath("x.csv")});
     QCOMPARE(run.exitCode, 3);
     QCOMPARE(run.err, QString("淘宝APP参数错误！！\n"));
     QVERIFY(Entries(out.path()).isEmpty());
@@ -234,7 +257,8 @@ class TestCli : public QObject {
   // A catalog with App keys of its own hands them out through the kit.
   void catalogCredentialsReachTheKit() {
     QJsonObject catalog = QJsonDocument::fromJson(ReadAll(kDemo)).object();
-    catalog.insert("apps", QJsonArray{QJsonObject{{"key", "31000001"}, {"secret", "00112233445566778899aabbccddeeff"}}});
+    catalog.insert("apps", QJsonArray{QJsonObject{{"key", "31000001"},
+                                                  {"secret", "00112233445566778899aabbccddeeff"}}});
     QJsonObject kit;
     for (int i = 1; i <= 5; ++i) {
       kit.insert(QString("app%1_key").arg(i), "31000001");
@@ -255,19 +279,27 @@ class TestCli : public QObject {
     ui.SetText("Text2", world.TestItemAddress());
     rivulo::RunAdd(ctx);
     QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.messages.join('|')));
-    QCOMPARE(ctx.items.Entries(), QStringList{"网址ID:40718263519：2012秋装新款 韩版修身长袖连衣裙"});
+    QCOMPARE(ctx.items.Entries(),
+             QStringList{"网址ID:40718263519：2012秋装新款 韩版修身长袖连衣裙"});
   }
 
   void usageErrorsWriteNothing_data() {
     QTest::addColumn<QString>("problem");
     QTest::addColumn<QString>("mentions");
-    QTest::newRow("unknown option") << "option" << "--frobnicate";
-    QTest::newRow("csv ending") << "csv" << "文件名要‘.csv’为扩展名";
-    QTest::newRow("missing app folder") << "missing" << "does not exist";
-    QTest::newRow("read-only app folder") << "read-only" << "read-only";
-    QTest::newRow("missing csv folder") << "csv folder" << "does not exist";
-    QTest::newRow("read-only csv folder") << "csv read-only" << "read-only";
-    QTest::newRow("missing import file") << "import" << "cannot read";
+    QTest::newRow("unknown option") << "option"
+                                    << "--frobnicate";
+    QTest::newRow("csv ending") << "csv"
+                                << "文件名要‘.csv’为扩展名";
+    QTest::newRow("missing app folder") << "missing"
+                                        << "does not exist";
+    QTest::newRow("read-only app folder") << "read-only"
+                                          << "read-only";
+    QTest::newRow("missing csv folder") << "csv folder"
+                                        << "does not exist";
+    QTest::newRow("read-only csv folder") << "csv read-only"
+                                          << "read-only";
+    QTest::newRow("missing import file") << "import"
+                                         << "cannot read";
   }
   void usageErrorsWriteNothing() {
     QFETCH(QString, problem);
@@ -275,7 +307,8 @@ class TestCli : public QObject {
     QTemporaryDir scratch;
     const QString app = scratch.filePath("app");
     QDir().mkpath(app);
-    QSettings(app + "/rivulo.ini", QSettings::IniFormat).setValue("service/primary", world_.Primary().Root());
+    QSettings(app + "/rivulo.ini", QSettings::IniFormat)
+        .setValue("service/primary", world_.Primary().Root());
     QString appDir = app;
     QString csv = scratch.filePath("out.csv");
     QStringList sources = {"--shop", world_.ShopRoot(kShop)};
@@ -297,14 +330,16 @@ class TestCli : public QObject {
 
     const QStringList before = Entries(scratch.path());
     const QStringList appBefore = Entries(app);
-    const Run run = Cli(QStringList{"--app-dir", appDir} + sources + QStringList{"--layout", "4x", "--csv", csv} + extra);
+    const Run run = Cli(QStringList{"--app-dir", appDir} + sources +
+                        QStringList{"--layout", "4x", "--csv", csv} + extra);
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains(mentions), qPrintable(run.err));
     QCOMPARE(run.err.count('\n'), 1);
     QVERIFY(run.out.isEmpty());
     QCOMPARE(Entries(scratch.path()), before);
     QCOMPARE(Entries(app), appBefore);
-    QFile::setPermissions(scratch.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(scratch.filePath("locked"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
 
   // Without --app-dir the command takes the window's application folder.
@@ -314,10 +349,12 @@ class TestCli : public QObject {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("RIVULO_APP_DIR", scratch.filePath("elsewhere"));
     process.setProcessEnvironment(env);
-    process.start(RIVULO_CLI, {"--shop", world_.ShopRoot(kShop), "--layout", "4x", "--csv", scratch.filePath("a.csv")});
+    process.start(RIVULO_CLI, {"--shop", world_.ShopRoot(kShop), "--layout", "4x", "--csv",
+                               scratch.filePath("a.csv")});
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 2);
-    QVERIFY(QString::fromLocal8Bit(process.readAllStandardError()).contains("elsewhere\" does not exist"));
+    QVERIFY(QString::fromLocal8Bit(process.readAllStandardError())
+                .contains("elsewhere\" does not exist"));
   }
 
   void help() {
@@ -333,11 +370,12 @@ class TestCli : public QObject {
     QTest::addColumn<QString>("spec");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("hosts");  // host|prefix of each fault
-    QTest::newRow("one route") << "gateway/router/rest:error-every=3" << true << "gateway|/router/rest";
+    QTest::newRow("one route") << "gateway/router/rest:error-every=3" << true
+                               << "gateway|/router/rest";
     QTest::newRow("every route") << "picspace/:delay=5" << true << "picspace|/";
     QTest::newRow("every host") << "*/:drop=1" << true << "*|/";
-    QTest::newRow("shop") << "shop:青柠小铺/search.htm:truncate=10 ; items/:delay=1,error-every=2" << true
-                          << "shop:青柠小铺|/search.htm items|/";
+    QTest::newRow("shop") << "shop:青柠小铺/search.htm:truncate=10 ; items/:delay=1,error-every=2"
+                          << true << "shop:青柠小铺|/search.htm items|/";
     QTest::newRow("empty") << "" << true << "";
     QTest::newRow("no host") << "/router:drop=1" << false << "";
     QTest::newRow("no kinds") << "gateway/router" << false << "";
@@ -370,9 +408,13 @@ class TestCli : public QObject {
     QVERIFY2(world.Start(options, &error), qPrintable(error));
     rivulo::Http http(std::chrono::milliseconds(2000), std::chrono::milliseconds(2000));
     const QString settings = "/soft/velmora/vel_mora38.htm?1";
-    QVERIFY(!http.FetchPageText(world.Primary().Root() + settings, rivulo::kLongWait).contains("Tavrino"));
-    QVERIFY(http.FetchPageText(world.Mirror().Root() + settings, rivulo::kLongWait).contains("Tavrino"));
-    QCOMPARE(http.FetchPageText(world.Primary().Root() + "/soft/velmora/s_ver.txt", rivulo::kLongWait), QString("3.8"));
+    QVERIFY(!http.FetchPageText(world.Primary().Root() + settings, rivulo::kLongWait)
+                 .contains("Tavrino"));
+    QVERIFY(http.FetchPageText(world.Mirror().Root() + settings, rivulo::kLongWait)
+                .contains("Tavrino"));
+    QCOMPARE(
+        http.FetchPageText(world.Primary().Root() + "/soft/velmora/s_ver.txt", rivulo::kLongWait),
+        QString("3.8"));
     QVERIFY(!world.ApplyFaults("nohost/:drop=1", &error));
     QVERIFY(error.contains("nohost"));
   }
@@ -389,10 +431,14 @@ class TestCli : public QObject {
     rivulo::Http http(std::chrono::milliseconds(5000), std::chrono::milliseconds(5000));
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(http.FetchPageText(world.Primary().Root() + "/soft/velmora/s_ver.txt", rivulo::kLongWait), QString("3.8"));
+    QCOMPARE(
+        http.FetchPageText(world.Primary().Root() + "/soft/velmora/s_ver.txt", rivulo::kLongWait),
+        QString("3.8"));
     QVERIFY2(timer.elapsed() >= 80, qPrintable(QString::number(timer.elapsed())));
     timer.restart();
-    QCOMPARE(http.FetchPageText(world.Mirror().Root() + "/soft/velmora/s_ver.txt", rivulo::kLongWait), QString("3.8"));
+    QCOMPARE(
+        http.FetchPageText(world.Mirror().Root() + "/soft/velmora/s_ver.txt", rivulo::kLongWait),
+        QString("3.8"));
     QVERIFY2(timer.elapsed() >= 160, qPrintable(QString::number(timer.elapsed())));
   }
 
@@ -400,7 +446,8 @@ class TestCli : public QObject {
   // answer: clients that accept it get gzip.
   void textAnswersAreGzipNotBrotli() {
     httplib::Client client("127.0.0.1", world_.Primary().Port());
-    const auto answer = client.Get("/soft/velmora/vel_mora38.htm?1", {{"Accept-Encoding", "gzip, deflate, br"}});
+    const auto answer =
+        client.Get("/soft/velmora/vel_mora38.htm?1", {{"Accept-Encoding", "gzip, deflate, br"}});
     QVERIFY(answer);
     QCOMPARE(QString::fromStdString(answer->get_header_value("Content-Encoding")), QString("gzip"));
     QVERIFY(QString::fromStdString(answer->body).contains("Tavrino"));  // the client inflated it
@@ -420,10 +467,12 @@ class TestCli : public QObject {
     QFETCH(int, signal);
     QTemporaryDir dir;
     QProcess sandbox;
-    sandbox.start(RIVULO_SANDBOX, {"--catalog", kDemo, "--app-dir", dir.path(), "--latency-ms", "1"});
+    sandbox.start(RIVULO_SANDBOX,
+                  {"--catalog", kDemo, "--app-dir", dir.path(), "--latency-ms", "1"});
     QVERIFY(sandbox.waitForStarted());
     QByteArray out;
-    while (!out.contains('\n') && sandbox.waitForReadyRead(30000)) out += sandbox.readAllStandardOutput();
+    while (!out.contains('\n') && sandbox.waitForReadyRead(30000))
+      out += sandbox.readAllStandardOutput();
     QCOMPARE(out, QByteArray("ready\n"));
 
     // It serves what rivulo.ini names: the settings page with its marker.
@@ -432,7 +481,8 @@ class TestCli : public QObject {
     QVERIFY(primary.startsWith("http://127.0.0.1:"));
     QVERIFY(ini.value("web/item_host").toString().startsWith("127.0.0.1:"));
     rivulo::Http http(std::chrono::milliseconds(5000), std::chrono::milliseconds(5000));
-    QVERIFY(http.FetchPageText(primary + "/soft/velmora/vel_mora38.htm?1", rivulo::kShortWait).contains("Tavrino"));
+    QVERIFY(http.FetchPageText(primary + "/soft/velmora/vel_mora38.htm?1", rivulo::kShortWait)
+                .contains("Tavrino"));
 
     ::kill(static_cast<pid_t>(sandbox.processId()), signal);
     QVERIFY(sandbox.waitForFinished(10000));
@@ -446,14 +496,22 @@ class TestCli : public QObject {
   void sandboxRefusesBadInput_data() {
     QTest::addColumn<QString>("problem");
     QTest::addColumn<QString>("mentions");
-    QTest::newRow("unknown option") << "option" << "--port";
-    QTest::newRow("missing catalog") << "no catalog" << "cannot read catalog";
-    QTest::newRow("invalid JSON") << "json" << "invalid JSON";
-    QTest::newRow("missing field") << "field" << "num_iid";
-    QTest::newRow("missing app folder") << "no app" << "does not exist";
-    QTest::newRow("read-only app folder") << "read-only" << "read-only";
-    QTest::newRow("bad fault") << "fault" << "gatewey";
-    QTest::newRow("bad latency") << "latency" << "--latency-ms";
+    QTest::newRow("unknown option") << "option"
+                                    << "--port";
+    QTest::newRow("missing catalog") << "no catalog"
+                                     << "cannot read catalog";
+    QTest::newRow("invalid JSON") << "json"
+                                  << "invalid JSON";
+    QTest::newRow("missing field") << "field"
+                                   << "num_iid";
+    QTest::newRow("missing app folder") << "no app"
+                                        << "does not exist";
+    QTest::newRow("read-only app folder") << "read-only"
+                                          << "read-only";
+    QTest::newRow("bad fault") << "fault"
+                               << "gatewey";
+    QTest::newRow("bad latency") << "latency"
+                                 << "--latency-ms";
   }
   void sandboxRefusesBadInput() {
     QFETCH(QString, problem);
@@ -473,7 +531,8 @@ class TestCli : public QObject {
     if (problem == "option") extra = {"--port", "80"};
     if (problem == "no catalog") catalog = scratch.filePath("absent.json");
     if (problem == "json") writeCatalog("{\"apps\": [");
-    if (problem == "field") writeCatalog("{\"apps\": [], \"shops\": [], \"items\": [{\"title\": \"x\"}]}");
+    if (problem == "field")
+      writeCatalog("{\"apps\": [], \"shops\": [], \"items\": [{\"title\": \"x\"}]}");
     if (problem == "no app") appDir = scratch.filePath("nowhere");
     if (problem == "read-only") {
       appDir = ReadOnlyFolder(scratch);
@@ -483,11 +542,14 @@ class TestCli : public QObject {
     if (problem == "latency") extra = {"--latency-ms", "soon"};
 
     const QStringList before = Entries(scratch.path());
-    const Run run = RunProgram(RIVULO_SANDBOX, QStringList{"--catalog", catalog, "--app-dir", appDir} + extra);
-    QFile::setPermissions(scratch.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const Run run =
+        RunProgram(RIVULO_SANDBOX, QStringList{"--catalog", catalog, "--app-dir", appDir} + extra);
+    QFile::setPermissions(scratch.filePath("locked"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.out.isEmpty());
-    QVERIFY2(run.err.startsWith("rivulo-sandbox: ") && run.err.contains(mentions), qPrintable(run.err));
+    QVERIFY2(run.err.startsWith("rivulo-sandbox: ") && run.err.contains(mentions),
+             qPrintable(run.err));
     QCOMPARE(run.err.count('\n'), 1);
     QCOMPARE(Entries(scratch.path()), before);
     QVERIFY(Entries(app).isEmpty());

@@ -38,26 +38,35 @@ class TestCliOptions : public QObject {
     QTest::newRow("unknown option") << (base + QStringList{"--colour"}) << "--colour";
     QTest::newRow("stray argument") << (base + QStringList{"extra"}) << "extra";
     QTest::newRow("missing value") << (base + QStringList{"--stock"}) << "--stock";
-    QTest::newRow("upper-case ending") << QStringList{"--item", "http://i?id=1", "--layout", "4x", "--csv", "o.CSV"}
-                                       << "文件名要‘.csv’为扩展名";
+    QTest::newRow("upper-case ending")
+        << QStringList{"--item", "http://i?id=1", "--layout", "4x", "--csv", "o.CSV"}
+        << "文件名要‘.csv’为扩展名";
     QTest::newRow("no csv") << QStringList{"--item", "http://i?id=1", "--layout", "4x"} << "--csv";
-    QTest::newRow("no layout") << QStringList{"--item", "http://i?id=1", "--csv", "o.csv"} << "--layout";
+    QTest::newRow("no layout") << QStringList{"--item", "http://i?id=1", "--csv", "o.csv"}
+                               << "--layout";
     QTest::newRow("bad layout") << (base + QStringList{"--layout", "6x"}) << "6x";
     QTest::newRow("no source") << QStringList{"--layout", "4x", "--csv", "o.csv"} << "--item";
-    QTest::newRow("percent not a number") << (base + QStringList{"--price-percent", "abc"}) << "--price-percent";
-    QTest::newRow("decimals not whole") << (base + QStringList{"--decimals", "1.5"}) << "--decimals";
+    QTest::newRow("percent not a number")
+        << (base + QStringList{"--price-percent", "abc"}) << "--price-percent";
+    QTest::newRow("decimals not whole")
+        << (base + QStringList{"--decimals", "1.5"}) << "--decimals";
     QTest::newRow("negative stock") << (base + QStringList{"--stock", "-3"}) << "--stock";
-    QTest::newRow("location without slash") << (base + QStringList{"--location", "浙江"}) << "STATE/CITY";
+    QTest::newRow("location without slash")
+        << (base + QStringList{"--location", "浙江"}) << "STATE/CITY";
     QTest::newRow("flag with value") << (base + QStringList{"--replace=1"}) << "--replace";
-    QTest::newRow("item without id") << QStringList{"--item", "http://i/x", "--layout", "4x", "--csv", "o.csv"}
-                                     << "输入的商品网址有误，请检查！";
-    QTest::newRow("secure item") << QStringList{"--item", "https://i?id=1", "--layout", "4x", "--csv", "o.csv"}
+    QTest::newRow("item without id")
+        << QStringList{"--item", "http://i/x", "--layout", "4x", "--csv", "o.csv"}
+        << "输入的商品网址有误，请检查！";
+    QTest::newRow("secure item") << QStringList{"--item", "https://i?id=1", "--layout",
+                                                "4x",     "--csv",          "o.csv"}
                                  << "输入的商品网址有误，请检查！";
-    QTest::newRow("shop without scheme") << QStringList{"--shop", "shop1.example", "--layout", "4x", "--csv", "o.csv"}
-                                         << "输入有误，请检查！";
-    QTest::newRow("import not txt") << QStringList{"--import", "list.csv", "--layout", "4x", "--csv", "o.csv"}
-                                    << "txt";
-    QTest::newRow("empty source") << QStringList{"--item", "", "--layout", "4x", "--csv", "o.csv"} << "--item";
+    QTest::newRow("shop without scheme")
+        << QStringList{"--shop", "shop1.example", "--layout", "4x", "--csv", "o.csv"}
+        << "输入有误，请检查！";
+    QTest::newRow("import not txt")
+        << QStringList{"--import", "list.csv", "--layout", "4x", "--csv", "o.csv"} << "txt";
+    QTest::newRow("empty source") << QStringList{"--item", "", "--layout", "4x", "--csv", "o.csv"}
+                                  << "--item";
   }
   void refused() {
     QFETCH(QStringList, args);
@@ -74,21 +83,57 @@ class TestCliOptions : public QObject {
     QString error;
     QVERIFY(ParseCliArguments({"--help"}, o, &error));
     QVERIFY(o.help);
-    for (const char* option : {"--item", "--shop", "--category", "--import", "--layout", "--csv",
-                               "--price-percent", "--decimals", "--stock", "--replace", "--remove-links",
-                               "--no-desc-pictures", "--only-picture-space", "--watermark", "--postage-id",
-                               "--location", "--seller-cids", "--seller-nick", "--app-dir", "Exit status"})
+    for (const char* option : {"--item",
+                               "--shop",
+                               "--category",
+                               "--import",
+                               "--layout",
+                               "--csv",
+                               "--price-percent",
+                               "--decimals",
+                               "--stock",
+                               "--replace",
+                               "--remove-links",
+                               "--no-desc-pictures",
+                               "--only-picture-space",
+                               "--watermark",
+                               "--postage-id",
+                               "--location",
+                               "--seller-cids",
+                               "--seller-nick",
+                               "--app-dir",
+                               "Exit status"})
       QVERIFY2(CliUsage().contains(QLatin1String(option)), option);
   }
 
   void optionsSetTheWindowsControls() {
     CliOptions o;
     QString error;
-    QVERIFY2(ParseCliArguments({"--shop", "http://s", "--layout", "paipai", "--csv", "/x/y.csv",
-                                "--price-percent", "120", "--decimals", "2", "--stock", "7", "--replace",
-                                "--remove-links", "--no-desc-pictures", "--only-picture-space", "--watermark",
-                                "--postage-id", "123", "--location", "浙江/杭州", "--seller-cids", ",1,2,",
-                                "--seller-nick", "店主"},
+    QVERIFY2(ParseCliArguments({"--shop",
+                                "http://s",
+                                "--layout",
+                                "paipai",
+                                "--csv",
+                                "/x/y.csv",
+                                "--price-percent",
+                                "120",
+                                "--decimals",
+                                "2",
+                                "--stock",
+                                "7",
+                                "--replace",
+                                "--remove-links",
+                                "--no-desc-pictures",
+                                "--only-picture-space",
+                                "--watermark",
+                                "--postage-id",
+                                "123",
+                                "--location",
+                                "浙江/杭州",
+                                "--seller-cids",
+                                ",1,2,",
+                                "--seller-nick",
+                                "店主"},
                                o, &error),
              qPrintable(error));
     HeadlessUi ui;
@@ -111,12 +156,13 @@ class TestCliOptions : public QObject {
   void unsetOptionsKeepTheInitialControls() {
     CliOptions o;
     QString error;
-    QVERIFY(ParseCliArguments({"--item", "http://i?id=1", "--layout", "5x", "--csv", "a.csv", "--decimals", "1"},
-                              o, &error));
+    QVERIFY(ParseCliArguments(
+        {"--item", "http://i?id=1", "--layout", "5x", "--csv", "a.csv", "--decimals", "1"}, o,
+        &error));
     HeadlessUi ui;
     ApplyExportOptions(o, ui);
     QVERIFY(ui.Checked("Option3"));
-    QVERIFY(ui.Checked("Check1"));  // decimals alone switch the adjustment on ...
+    QVERIFY(ui.Checked("Check1"));                // decimals alone switch the adjustment on ...
     QCOMPARE(ui.Text("Text13"), QString("100"));  // ... at the initial 100 percent
     QCOMPARE(ui.Text("Text14"), QString("1"));
     for (const char* check : {"Check2", "Check3", "Check4", "Check5", "Check6", "Check8"})
@@ -129,14 +175,18 @@ class TestCliOptions : public QObject {
     QTemporaryDir dir;
     QString error;
     QVERIFY(CheckApplicationFolder(dir.path(), &error));
-    QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    QVERIFY(QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                .isEmpty());
     QVERIFY(!CheckApplicationFolder(dir.filePath("missing"), &error));
     QVERIFY(error.contains("does not exist"));
   }
 
   void statusLinesPrintedOnce() {
     QString out, err;
-    CliUi ui("item.example", [&](const QString& t) { out += t; }, [&](const QString& t) { err += t; }, false);
+    CliUi ui(
+        "item.example", [&](const QString& t) { out += t; }, [&](const QString& t) { err += t; },
+        false);
     ui.SetStatus("正在采集网址...");
     ui.SetStatus("正在采集网址...");
     ui.SetStatus("下载完成,共下载1个，成功下载1个，下载失败0个");
@@ -150,7 +200,9 @@ class TestCliOptions : public QObject {
 
   void questionsDeclinedAndImportAnswered() {
     QString out, err;
-    CliUi ui("item.example", [&](const QString& t) { out += t; }, [&](const QString& t) { err += t; }, false);
+    CliUi ui(
+        "item.example", [&](const QString& t) { out += t; }, [&](const QString& t) { err += t; },
+        false);
     QVERIFY(!ui.Confirm("已有最新版本,请下载更新"));
     QVERIFY(err.contains("已有最新版本,请下载更新"));
     ui.SetImportFile("/a/list.txt");
@@ -160,7 +212,9 @@ class TestCliOptions : public QObject {
 
   void progressBarOnATerminal() {
     QString out, err;
-    CliUi ui("item.example", [&](const QString& t) { out += t; }, [&](const QString& t) { err += t; }, true, 60);
+    CliUi ui(
+        "item.example", [&](const QString& t) { out += t; }, [&](const QString& t) { err += t; },
+        true, 60);
     ui.SetStatus("共4件商品，正在下载第3件商品");
     QVERIFY(out.startsWith("\r[##########----------] 2/4 共4件商品"));
     QVERIFY(!out.contains('\n'));
@@ -172,7 +226,8 @@ class TestCliOptions : public QObject {
     QCOMPARE(line.size(), 15);  // wide characters take two columns
     CliUi::ProgressLine("共10件商品，正在下载第10件商品", 80, &done, &total);
     QCOMPARE(done, 9);
-    QVERIFY(CliUi::ProgressLine("下载完成,共下载10个", 80, &done, &total).startsWith("[####################] 10/10"));
+    QVERIFY(CliUi::ProgressLine("下载完成,共下载10个", 80, &done, &total)
+                .startsWith("[####################] 10/10"));
   }
 };
 
