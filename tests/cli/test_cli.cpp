@@ -182,27 +182,13 @@ class TestCli : public QObject {
     QVERIFY(QFile::remove(csv));
     QVERIFY(QDir(pictures).removeRecursively());
 
-    const Run run = Cli(CliArgs({"--shop",
-                                 world_.ShopRoot(kShop) + "/index.htm?spm=1",
-                                 "--layout",
-                                 "5x",
-                                 "--csv",
-                                 csv,
-                                 "--price-percent",
-                                 "120",
-                                 "--decimals",
-                                 "2",
-                                 "--stock",
-                                 "7",
-                                 "--remove-links",
-                                 "--postage-id",
-                                 "556677",
-                                 "--location",
-                                 "浙江/宁波",
-                                 "--seller-cids",
-                                 ",1,2,",
-                                 "--seller-nick",
-                                 "店主"}));
+    // clang-format off
+    const Run run = Cli(CliArgs({"--shop", world_.ShopRoot(kShop) + "/index.htm?spm=1",
+                                 "--layout", "5x", "--csv", csv,
+                                 "--price-percent", "120", "--decimals", "2", "--stock", "7", "--remove-links",
+                                 "--postage-id", "556677", "--location", "浙江/宁波",
+                                 "--seller-cids", ",1,2,", "--seller-nick", "店主"}));
+    // clang-format on
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY(ReadAll(csv) == windowCsv);
     QCOMPARE(Listing(pictures), windowPictures);

@@ -83,59 +83,27 @@ class TestCliOptions : public QObject {
     QString error;
     QVERIFY(ParseCliArguments({"--help"}, o, &error));
     QVERIFY(o.help);
-    for (const char* option : {"--item",
-                               "--shop",
-                               "--category",
-                               "--import",
-                               "--layout",
-                               "--csv",
-                               "--price-percent",
-                               "--decimals",
-                               "--stock",
-                               "--replace",
-                               "--remove-links",
-                               "--no-desc-pictures",
-                               "--only-picture-space",
-                               "--watermark",
-                               "--postage-id",
-                               "--location",
-                               "--seller-cids",
-                               "--seller-nick",
-                               "--app-dir",
-                               "Exit status"})
+    // clang-format off
+    for (const char* option : {"--item", "--shop", "--category", "--import", "--layout", "--csv",
+                               "--price-percent", "--decimals", "--stock", "--replace", "--remove-links",
+                               "--no-desc-pictures", "--only-picture-space", "--watermark", "--postage-id",
+                               "--location", "--seller-cids", "--seller-nick", "--app-dir", "Exit status"})
+      // clang-format on
       QVERIFY2(CliUsage().contains(QLatin1String(option)), option);
   }
 
   void optionsSetTheWindowsControls() {
     CliOptions o;
     QString error;
-    QVERIFY2(ParseCliArguments({"--shop",
-                                "http://s",
-                                "--layout",
-                                "paipai",
-                                "--csv",
-                                "/x/y.csv",
-                                "--price-percent",
-                                "120",
-                                "--decimals",
-                                "2",
-                                "--stock",
-                                "7",
-                                "--replace",
-                                "--remove-links",
-                                "--no-desc-pictures",
-                                "--only-picture-space",
-                                "--watermark",
-                                "--postage-id",
-                                "123",
-                                "--location",
-                                "浙江/杭州",
-                                "--seller-cids",
-                                ",1,2,",
-                                "--seller-nick",
-                                "店主"},
+    // clang-format off
+    QVERIFY2(ParseCliArguments({"--shop", "http://s", "--layout", "paipai", "--csv", "/x/y.csv",
+                                "--price-percent", "120", "--decimals", "2", "--stock", "7",
+                                "--replace", "--remove-links", "--no-desc-pictures", "--only-picture-space",
+                                "--watermark", "--postage-id", "123", "--location", "浙江/杭州",
+                                "--seller-cids", ",1,2,", "--seller-nick", "店主"},
                                o, &error),
              qPrintable(error));
+    // clang-format on
     HeadlessUi ui;
     ApplyExportOptions(o, ui);
     QVERIFY(ui.Checked("Option2"));
