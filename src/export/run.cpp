@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QStringEncoder>
 #include <QTimer>
@@ -55,6 +56,7 @@ const QString kAllDone = QStringLiteral("下载完成。");
 const QString kSomeFailed = QStringLiteral(
     "有部分商品没有下载成功，请到：未下载成功的商品网址.txt查看，可用‘导入网址’重新导入");
 const QString kCsvNotCreated = QStringLiteral("无法创建CSV文件：");
+const QString kFolderNotCreated = QStringLiteral("无法创建图片文件夹：");
 
 // Watermarking of description pictures ("使用水印") belongs to the watermark
 // subsystem, which the program does not have yet: until it arrives the
@@ -158,8 +160,15 @@ bool ExportRun::Prepare() {
   succeeded_ = 0;
   failed_ = 0;
 
+  // The failure list lives in the picture folder: without the folder every
+  // failed item would be lost without a trace, so the run stops here.
   failures_.setFileName(JoinPath(pictureFolder_, kFailureListName));
-  failures_.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  if (!QFileInfo(pictureFolder_).isDir() ||
+      !failures_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    RestoreControls();
+    ui_.Message(kFolderNotCreated + pictureFolder_);
+    return false;
+  }
 
   texts_.skuFieldList = FetchRunServiceText(ctx_, QStringLiteral("/copy_s1.asp"));
 

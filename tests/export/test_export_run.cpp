@@ -384,22 +384,34 @@ class TestExportRun : public QObject {
     QCOMPARE(Listing(f.outDir), QStringList());
   }
 
+  // Neither the CSV file nor the failure list (in the picture folder) may go
+  // missing silently: the run stops before its first item and names the path.
   void csvCannotBeCreated_data() {
     QTest::addColumn<QString>("where");
-    QTest::newRow("folder missing") << "missing/shop1.csv";
-    QTest::newRow("a folder of that name") << "taken.csv";
+    QTest::addColumn<QString>("message");
+    QTest::newRow("folder missing") << "missing/shop1.csv" << "无法创建图片文件夹：missing/shop1";
+    QTest::newRow("a folder of that name") << "taken.csv" << "无法创建CSV文件：taken.csv";
+    QTest::newRow("picture folder taken by a file") << "blocked.csv"
+                                                    << "无法创建图片文件夹：blocked";
   }
   void csvCannotBeCreated() {
     QFETCH(QString, where);
+    QFETCH(QString, message);
     Fixture f;
     QVERIFY2(f.Start(), qPrintable(f.error));
     QDir(f.outDir).mkdir("taken.csv");
+    QFile blocker(JoinPath(f.outDir, "blocked"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     f.AddEntries(kCatalogEntries);
     const size_t before = f.GatewayCalls();
     const QString path = QDir::toNativeSeparators(JoinPath(f.outDir, where));
     f.ui->SetText("Text1", path);
     RunExport(*f.ctx);
-    QCOMPARE(f.ui->messages, QStringList({"无法创建CSV文件：" + path}));
+    const QString shown = QDir::toNativeSeparators(
+        message.section(QChar(u'：'), 0, 0) + QChar(u'：') +
+        JoinPath(f.outDir, message.section(QChar(u'：'), 1)));
+    QCOMPARE(f.ui->messages, QStringList({shown}));
     QCOMPARE(f.GatewayCalls(), before);
     for (const QString& line : f.ui->statusLines) QVERIFY(!line.startsWith("下载完成"));
     for (const char* control : {"Command2", "Command12", "Command14", "Check1", "Option1", "Text13"})
