@@ -173,7 +173,8 @@ bool ExportRun::Prepare() {
   texts_.skuFieldList = FetchRunServiceText(ctx_, QStringLiteral("/copy_s1.asp"));
 
   csv_.setFileName(csvPath_);
-  if (!csv_.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+  // Unbuffered: a record is on disk, or known not to be, when write returns.
+  if (!csv_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
       csv_.write("\xFF\xFE", 2) != 2 || !csv_.flush()) {
     // Rows that cannot be written would be counted as exported: stop before
     // the first item instead.
@@ -191,10 +192,16 @@ bool ExportRun::Prepare() {
   return true;
 }
 
+// A record that cannot be written whole (a full disk) is taken back out, so
+// the file never ends in half a row.
 bool ExportRun::WriteCsv(const QString& text) {
   QStringEncoder encoder(QStringConverter::Utf16LE);
   const QByteArray bytes = encoder.encode(text);
-  return csv_.write(bytes) == bytes.size() && csv_.flush();
+  const qint64 before = csv_.pos();
+  if (csv_.write(bytes) == bytes.size() && csv_.flush()) return true;
+  csv_.resize(before);
+  csv_.seek(before);
+  return false;
 }
 
 void ExportRun::WriteFailure(const QString& line) {
@@ -330,8 +337,9 @@ void ExportRun::ExportItem(int index) {
   }
 
   if (!TrimBlanks(row).isEmpty()) {
-    if (TrimBlanks(description_).size() > 2 && TrimBlanks(title_.title).size() > 2) {
-      WriteCsv(RowRecord(rowLayout, row));
+    // A row the file did not take is a failed item, to be imported again.
+    const bool passes = TrimBlanks(description_).size() > 2 && TrimBlanks(title_.title).size() > 2;
+    if (passes && WriteCsv(RowRecord(rowLayout, row))) {
       ++succeeded_;
     } else {
       WriteFailure(ItemPageAddress(id_, ctx_.config.ItemHost()));

@@ -11,6 +11,10 @@
 // (then review them).
 #include <QtTest>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -417,6 +421,43 @@ class TestExportRun : public QObject {
     for (const char* control : {"Command2", "Command12", "Command14", "Check1", "Option1", "Text13"})
       QVERIFY2(f.ui->Enabled(control), qPrintable(control));
     QVERIFY(!f.ui->Enabled("Command13"));
+  }
+
+  // A full disk in the middle of a run: a row the file does not take whole
+  // is taken back out and its item goes to the failure list, so the counts
+  // match what is on disk and nothing is reported as exported that is not.
+  void fullDiskMidRun() {
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    for (int i = 0; i < 6; ++i) f.AddEntries({kCatalogEntries[2]});
+    f.ui->SetText("Text1", f.CsvPath());
+    f.ui->SetChecked("Option3", true);
+    f.ui->SetChecked("Check6", true);
+    // Room for the byte-order mark, the header lines and a few rows.
+    const rlim_t limit = 5000;
+    struct rlimit old {};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
+    auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = limit;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+    RunExport(*f.ctx);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+
+    const QByteArray csv = ReadBytes(f.CsvPath());
+    QVERIFY(csv.size() <= qint64(limit));
+    const QString text = FromUtf16(csv.mid(2));
+    QVERIFY2(text.endsWith(QChar('\n')), "the file ends in half a row");
+    const int rows = text.count(QChar('\r'));
+    const QString failures = QString::fromLatin1(
+        ReadBytes(JoinPath(f.PictureFolderPath(), "未下载成功的商品网址.txt")));
+    const int failed = failures.count("\r\n");
+    QVERIFY(rows > 0);
+    QVERIFY(failed > 0);
+    QCOMPARE(rows + failed, 6);
+    QCOMPARE(f.ui->statusLines.last(),
+             QString("下载完成,共下载6个，成功下载%1个，下载失败%2个").arg(rows).arg(failed));
   }
 
   // The worked example: twelve entries, one of them a deleted item. Each row
