@@ -2,25 +2,10 @@
 // sequence, then the user's clicks until the main window closes.
 #include <QApplication>
 
-#include "collect/collect.h"
-#include "export/run.h"
-#include "shell/window/main_window.h"
 #include "shell/startup.h"
+#include "shell/window/actions.h"
+#include "shell/window/main_window.h"
 #include "web/files.h"
-
-namespace {
-
-// Buttons whose action is not built yet (own-shop query and category import,
-// update, watermark and App parameter windows) do nothing.
-void WireActions(rivulo::MainWindowActions& actions) {
-  actions.addAddresses = rivulo::RunAdd;
-  actions.importAddresses = rivulo::RunImport;
-  actions.exportAddresses = rivulo::RunAddressExport;
-  actions.exportItems = rivulo::RunExport;
-  actions.chooseCsvFile = rivulo::RunChooseCsvFile;
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
   // The browser engine behind the final-address resolver needs it before
@@ -29,7 +14,7 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
 
   rivulo::TestOCX_new window(rivulo::ApplicationFolder());
-  WireActions(window.actions);
+  rivulo::WireProgramActions(window.actions);
   // The window's load step: settings, credentials and the version check from
   // the companion web service, before the window is shown; the program ends
   // there when the updater has been started.

@@ -1,0 +1,16 @@
+#include "shell/window/actions.h"
+
+#include "collect/collect.h"
+#include "export/run.h"
+
+namespace rivulo {
+
+void WireProgramActions(MainWindowActions& actions) {
+  actions.addAddresses = RunAdd;
+  actions.importAddresses = RunImport;
+  actions.exportAddresses = RunAddressExport;
+  actions.exportItems = RunExport;
+  actions.chooseCsvFile = RunChooseCsvFile;
+}
+
+}  // namespace rivulo

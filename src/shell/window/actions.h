@@ -1,0 +1,12 @@
+// The actions the main window's buttons start in the program.
+#pragma once
+
+#include "shell/window/main_window.h"
+
+namespace rivulo {
+// Fills `actions` with the add, import, address export, export and CSV
+// location actions. Buttons whose action belongs to a window not built yet
+// (own-shop query and category import, update, watermark and App parameter
+// windows) keep an empty entry and do nothing.
+void WireProgramActions(MainWindowActions& actions);
+}  // namespace rivulo

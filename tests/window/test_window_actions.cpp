@@ -1,0 +1,140 @@
+// The main window with the program's actions against the offline world: a
+// seller's afternoon from the window's buttons — a whole shop, a single item
+// already listed, the address file out and back in, the data pack in the 5.x
+// layout — through the window's own controls, so the window's Ui is the one
+// the actions talk to.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include "shell/startup.h"
+#include "shell/window/actions.h"
+#include "shell/window/main_window.h"
+#include "web/files.h"
+#include "web/text.h"
+#include "world.h"
+
+using namespace rivulo;
+
+namespace {
+const QString kShop = QStringLiteral("青柠小铺");
+}  // namespace
+
+class TestWindowActions : public QObject {
+  Q_OBJECT
+
+  sandbox::World world_;
+  QTemporaryDir app_;
+  QTemporaryDir out_;
+  std::unique_ptr<TestOCX_new> window_;
+  QStringList messages_;
+  QStringList dialogAnswers_;
+
+  template <typename T = QWidget>
+  T* Find(const QString& name) {
+    T* widget = window_->findChild<T*>(name);
+    if (!widget) qFatal("no control %s", qPrintable(name));
+    return widget;
+  }
+  void Click(const QString& button) {
+    QVERIFY2(Find<QPushButton>(button)->isEnabled(), qPrintable(button + " is disabled"));
+    Find<QPushButton>(button)->click();
+  }
+  void Add(const QString& mode, const QString& address) {
+    Find<QComboBox>("Combo1")->setCurrentText(mode);
+    Find<QLineEdit>("Text2")->setText(address);
+    Click("Command7");
+  }
+
+ public:
+  static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    sandbox::WorldOptions options;
+    options.catalogPath = QStringLiteral(RIVULO_DEMO_CATALOG);
+    QString error;
+    QVERIFY2(world_.Start(options, &error), qPrintable(error));
+    QVERIFY2(world_.WriteIni(app_.path(), &error,
+                             {{"web/short_wait_ms", "2000"}, {"web/long_wait_ms", "5000"}}),
+             qPrintable(error));
+    window_ = std::make_unique<TestOCX_new>(app_.path());
+    window_->messageBox = [this](const QString& text) { messages_.append(text); };
+    window_->confirmBox = [](const QString&) { return true; };
+    window_->fileDialog = [this](const QString&, bool) {
+      return dialogAnswers_.isEmpty() ? QString() : dialogAnswers_.takeFirst();
+    };
+    WireProgramActions(window_->actions);
+    QVERIFY(RunStartup(window_->context()));
+    QVERIFY(!window_->context().serviceFolder.isEmpty());
+    window_->show();
+  }
+
+  void wholeShopThenDuplicate() {
+    Add("整个店铺", world_.ShopRoot(kShop) + "/");
+    const int listed = Find<QListWidget>("List1")->count();
+    QVERIFY(listed > 20);
+    QCOMPARE(Find<QLabel>("Label8")->text(), ItemList::CountLabel(listed));
+    QCOMPARE(Find<QLabel>("Label6")->text(),
+             QString("网址采集完成，成功采集%1条记录，重复记录0条").arg(listed));
+    // The export and CSV location buttons come alive after the first add.
+    QVERIFY(Find<QPushButton>("Command12")->isEnabled());
+    QVERIFY(Find<QPushButton>("Command14")->isEnabled());
+
+    // An item already listed, added on its own, is counted as a duplicate.
+    const QString first = Find<QListWidget>("List1")->item(0)->text();
+    Add("单件商品", ItemPageAddress(ItemList::EntryId(first), world_.Settings().ItemHost()));
+    QCOMPARE(Find<QListWidget>("List1")->count(), listed);
+    QCOMPARE(Find<QLabel>("Label6")->text(),
+             QString("网址采集完成，成功采集%1条记录，重复记录1条").arg(listed));
+    QVERIFY(messages_.isEmpty());
+  }
+
+  void addressFileOutAndBackIn() {
+    const int listed = Find<QListWidget>("List1")->count();
+    const QString file = out_.filePath("list.txt");
+    dialogAnswers_ = {file};
+    Click("Command3");
+    QCOMPARE(messages_.takeLast(), QString("导出%1条网址完成").arg(listed));
+    Click("Command11");
+    QCOMPARE(Find<QLabel>("Label8")->text(), QString("宝贝数:0"));
+    dialogAnswers_ = {file};
+    Click("Command2");
+    QCOMPARE(Find<QListWidget>("List1")->count(), listed);
+    QVERIFY(Find<QLineEdit>("Text1")->text().endsWith(".csv"));
+  }
+
+  void dataPackInTheFiveLayout() {
+    const int listed = Find<QListWidget>("List1")->count();
+    const QString csv = QDir::toNativeSeparators(out_.filePath("shop.csv"));
+    dialogAnswers_ = {csv};
+    Click("Command14");
+    QCOMPARE(Find<QLineEdit>("Text1")->text(), csv);
+    Find<QRadioButton>("Option3")->click();
+    Click("Command12");
+    QCOMPARE(messages_, QStringList{"下载完成。"});
+    QCOMPARE(Find<QLabel>("Label6")->text(),
+             QString("下载完成,共下载%1个，成功下载%1个，下载失败0个").arg(listed));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xFF\xFE"));
+    const QString text = QStringDecoder(QStringConverter::Utf16LE).decode(bytes.mid(2));
+    QVERIFY(text.startsWith("version 1.00\n"));
+    QCOMPARE(text.count(QChar('\r')), listed);
+    // Every control the run disabled is back, but the category import.
+    for (const char* name : {"Command2", "Command3", "Command7", "Command12", "Command14"})
+      QVERIFY2(Find<QPushButton>(name)->isEnabled(), name);
+    QVERIFY(!Find<QPushButton>("Command13")->isEnabled());
+  }
+
+  void cleanupTestCase() { window_.reset(); }
+};
+
+QTEST_MAIN(TestWindowActions)
+#include "test_window_actions.moc"
