@@ -103,7 +103,7 @@ class LoopbackServer {
 // The route pattern that matches exactly `path` (for routes set on Raw()).
 std::string ExactPathPattern(const std::string& path);
 
-// Parses a fault specification "PREFIX:kind=value[,kind=value]" where kind is
+// Parses fault texts "PREFIX:kind=value[,kind=value]" where kind is
 // delay (ms), drop (1), truncate (bytes) or error-every (n); several
 // specifications are separated by ";". Returns false on a malformed text.
 bool ParseFaults(const std::string& spec, std::vector<std::pair<std::string, Fault>>& out,
