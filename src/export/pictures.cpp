@@ -118,6 +118,41 @@ QStringList DescriptionPictureAddresses(const QString& list, const QList<HostRew
   return rewritten.split(QLatin1Char('\t'));
 }
 
+namespace {
+
+// Characters that carry a file name or path on: an address followed by one of
+// them is only the beginning of a longer address.
+bool ContinuesAddress(QChar c) {
+  return c.isLetterOrNumber() || QStringLiteral("_-.~%+=!/\\").contains(c);
+}
+
+// Characters that end a query or fragment inside HTML.
+bool EndsQuery(QChar c) { return c.isSpace() || QStringLiteral("\"'<>()").contains(c); }
+
+}  // namespace
+
+QString ReplacePictureAddress(const QString& description, const QString& address,
+                              const QString& replacement) {
+  if (address.isEmpty()) return description;
+  QString out;
+  qsizetype from = 0;
+  qsizetype at;
+  while ((at = description.indexOf(address, from)) >= 0) {
+    qsizetype end = at + address.size();
+    if (end < description.size() && ContinuesAddress(description.at(end))) {
+      out += description.mid(from, end - from);
+      from = end;
+      continue;
+    }
+    if (end < description.size() &&
+        (description.at(end) == QLatin1Char('?') || description.at(end) == QLatin1Char('#')))
+      while (end < description.size() && !EndsQuery(description.at(end))) ++end;
+    out += description.mid(from, at - from) + replacement;
+    from = end;
+  }
+  return out + description.mid(from);
+}
+
 QString PlaceholderPictureAddress(const QString& host) {
   return QLatin1String("http://") + host + QLatin1String("/tps/i3/T1FHuIXcNkXXXXXXXX-16-16.png");
 }

@@ -58,6 +58,16 @@ struct HostRewrite {
 // The list after the rewrites, split into the addresses to fetch.
 QStringList DescriptionPictureAddresses(const QString& list, const QList<HostRewrite>& rewrites);
 
+// The description with every occurrence of a picture address replaced. Only
+// an occurrence that is the whole address counts: one that a longer address
+// continues ("a.jpg" inside "a.jpg_60x60.jpg", which is listed and replaced
+// on its own) is left alone, so that no reference is turned into the name of
+// a file that does not exist. A query or fragment right after the address
+// ("?v=2", cut off when the address was found) goes with it: a local copy
+// has none.
+QString ReplacePictureAddress(const QString& description, const QString& address,
+                              const QString& replacement);
+
 // The address that replaces a picture-space picture that could not be
 // fetched: a 16 by 16 icon on the placeholder host.
 QString PlaceholderPictureAddress(const QString& host);

@@ -394,9 +394,10 @@ void ExportRun::DownloadDescriptionPictures(const QStringList& addresses, int it
                       NameFromPath(csvPath_, false) + QLatin1Char('/') + titleFolderName_ +
                       QLatin1Char('/') + storedName
                 : storedPath;
-        description_.replace(address, reference);
+        description_ = ReplacePictureAddress(description_, address, reference);
       } else if (address.contains(texts_.pictureSpaceMarker)) {
-        description_.replace(address, layout == Layout::Paipai ? QString() : placeholder);
+        description_ = ReplacePictureAddress(description_, address,
+                                             layout == Layout::Paipai ? QString() : placeholder);
       }
       if (PictureOptions::Read(ui_).watermark) WatermarkDescriptionPicture(ctx_, storedPath);
     }

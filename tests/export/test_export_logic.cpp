@@ -503,6 +503,34 @@ class TestExportLogic : public QObject {
     QCOMPARE(DescriptionPictureList(d, tags, true), QString("http://f/photos/2.gif"));
   }
 
+  void replacePictureAddress_data() {
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("result");
+    const QString a = "http://p/imgextra/1.jpg";
+    QTest::newRow("every occurrence")
+        << "<img src=\"" + a + "\"><img src=\"" + a + "\" />" << a
+        << "<img src=\"L\"><img src=\"L\" />";
+    QTest::newRow("not inside a longer address")
+        << "<img src=\"" + a + "\"><img src=\"" + a + "_60x60.jpg\">" << a
+        << "<img src=\"L\"><img src=\"" + a + "_60x60.jpg\">";
+    QTest::newRow("longer address, other continuations")
+        << "<img src=\"" + a + ".png\"><img src=\"" + a + "/x\"><img src=\"" + a + "2\">" << a
+        << "<img src=\"" + a + ".png\"><img src=\"" + a + "/x\"><img src=\"" + a + "2\">";
+    QTest::newRow("query cut off when found goes too")
+        << "<td background=\"" + a + "?v=2\"><img src='" + a + "#top'>" << a
+        << "<td background=\"L\"><img src='L'>";
+    QTest::newRow("unquoted, at the end") << "<img src=" + a + " alt=x>" + a << a
+                                          << "<img src=L alt=x>L";
+    QTest::newRow("empty address") << "<img src=\"\">" << "" << "<img src=\"\">";
+  }
+  void replacePictureAddress() {
+    QFETCH(QString, description);
+    QFETCH(QString, address);
+    QFETCH(QString, result);
+    QCOMPARE(ReplacePictureAddress(description, address, "L"), result);
+  }
+
   void hostRewrite() {
     const QString list = "http://img01.cdn/a.jpg\thttp://img02.cdn/b.jpg\thttp://img011.cdn/c.jpg";
     const QList<HostRewrite> rewrites{{"img01", "img03"}, {"img02", "img04"}, {"", "x"}};

@@ -246,6 +246,23 @@ class TestExportRun : public QObject {
     listing.sort();  // after normalizing: the MD5s of addresses vary with the ports
     CompareWithGolden(name + ".pictures.txt", (listing.join('\n') + '\n').toUtf8());
 
+    // Every local picture reference of a description, in the CSV or in a
+    // Paipai description file, names a file of the data pack.
+    QStringList descriptions{QString(text).replace("\"\"", "\"")};
+    for (const QString& file : QDir(f.PictureFolderPath()).entryList({"*.htm"}, QDir::Files))
+      descriptions << DecodeGbk(ReadBytes(JoinPath(f.PictureFolderPath(), file)));
+    static const QRegularExpression kReference("(?:src|background)=\"([^\"]+)\"");
+    int local = 0;
+    for (const QString& description : descriptions)
+      for (const auto& m : kReference.globalMatch(description)) {
+        QString path = m.captured(1);
+        if (path.startsWith("http://")) continue;
+        if (path.startsWith("FILE:///")) path = path.mid(8);
+        QVERIFY2(QFileInfo(path).isFile(), qPrintable("no file for the reference " + m.captured(1)));
+        ++local;
+      }
+    if (!f.ui->Checked("Check6")) QVERIFY(local > 0);
+
     // Nothing was written outside the data pack.
     QCOMPARE(Listing(f.outDir).filter(QRegularExpression("^[^/]+/?$")),
              QStringList({"shop1.csv", "shop1/"}));
