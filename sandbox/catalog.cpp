@@ -98,7 +98,8 @@ bool GenerateShopItems(const QJsonObject& object, const QString& nick, QList<Cat
     item.nick = nick;
     item.scalars.insert(QStringLiteral("num_iid"), item.numIid);
     item.scalars.insert(QStringLiteral("nick"), nick);
-    item.scalars.insert(QStringLiteral("title"), QStringLiteral("%1 宝贝%2").arg(nick).arg(i + 1));
+    // One pass of arg(): a nick holding "%1" or "%2" stays as it is.
+    item.scalars.insert(QStringLiteral("title"), QStringLiteral("%1 宝贝%2").arg(nick, QString::number(i + 1)));
     item.scalars.insert(QStringLiteral("price"), QStringLiteral("%1.00").arg(10 + i % 90));
     item.scalars.insert(QStringLiteral("num"), QStringLiteral("100"));
     items.append(item);

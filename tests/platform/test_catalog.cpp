@@ -150,6 +150,29 @@ class TestCatalog : public QObject {
     QCOMPARE(c.Shop("a")->json.value("pages").toObject().value("per_page").toInt(), 2);
   }
 
+  // Generated items follow the shop's own list, numbered from the first id,
+  // each titled with the nick as it stands.
+  void generatedItems_data() {
+    QTest::addColumn<QString>("nick");
+    QTest::newRow("plain nick") << QStringLiteral("大店");
+    QTest::newRow("nick with arg markers") << QStringLiteral("百分%1店%2");
+  }
+  void generatedItems() {
+    QFETCH(QString, nick);
+    const QJsonObject shop{{"nick", nick}, {"items", QJsonArray{"5"}}, {"generated_items", 3},
+                           {"generated_first_id", "900"}};
+    const QJsonObject json{{"apps", QJsonArray{}},
+                           {"shops", QJsonArray{shop}},
+                           {"items", QJsonArray{QJsonObject{{"num_iid", "5"}, {"nick", nick}, {"title", "own"}}}}};
+    sandbox::Catalog c;
+    QString error;
+    QVERIFY2(sandbox::LoadCatalogText(QJsonDocument(json).toJson(), {}, c, &error), qPrintable(error));
+    QCOMPARE(c.Shop(nick)->itemIds, (QStringList{"5", "900", "901", "902"}));
+    QCOMPARE(c.Item("900")->Field("title"), nick + QStringLiteral(" 宝贝1"));
+    QCOMPARE(c.Item("902")->Field("title"), nick + QStringLiteral(" 宝贝3"));
+    QCOMPARE(c.Item("902")->nick, nick);
+  }
+
   void errorsNameTheProblem_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("error");
