@@ -47,27 +47,46 @@ bool OnlyDots(const QString& name) {
   return true;
 }
 
+// The name without the characters no file or folder name may hold on any
+// platform the program runs on (path separators, ":*?"<>|", control
+// characters).
+QString WithoutForbiddenCharacters(const QString& name) {
+  QString out;
+  for (const QChar c : name) {
+    if (c.unicode() < 32 || QStringLiteral("\\/:*?\"<>|").contains(c)) continue;
+    out += c;
+  }
+  return out;
+}
+
+// A device name of Windows (CON, NUL, COM1...) gets a leading "_": as a file
+// or folder name it would open the device.
+QString NotADeviceName(QString name) {
+  static const QRegularExpression kDevice(
+      QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])(\\..*)?$"),
+      QRegularExpression::CaseInsensitiveOption);
+  if (kDevice.match(name).hasMatch()) name.prepend(QLatin1Char('_'));
+  return name;
+}
+
 }  // namespace
 
 QString TitleFolderName(const QString& shortTitle, const QString& itemId) {
-  if (!OnlyDots(shortTitle)) return shortTitle;
+  // A "?" left in a title cannot be a folder name on Windows, and would begin
+  // the query of the 5.x "FILE:///" reference; trailing dots are dropped by
+  // Windows when it makes the folder, so the references would miss it.
+  QString name = WithoutForbiddenCharacters(shortTitle);
+  while (name.endsWith(QLatin1Char('.'))) name.chop(1);
+  if (!name.isEmpty()) return NotADeviceName(name);
   static const QRegularExpression kDigits(QStringLiteral("^[0-9]+$"));
   const QString id = TrimBlanks(itemId);
   return QStringLiteral("宝贝") + (kDigits.match(id).hasMatch() ? id : Md5Lower(id));
 }
 
 QString PictureFileStem(const QString& address) {
-  QString stem;
-  for (const QChar c : NameFromPath(address, false)) {
-    if (c.unicode() < 32 || QStringLiteral("\\/:*?\"<>|").contains(c)) continue;
-    stem += c;
-  }
+  const QString stem = WithoutForbiddenCharacters(NameFromPath(address, false));
   if (TrimBlanks(stem).isEmpty() || OnlyDots(stem)) return Md5Lower(address);
-  static const QRegularExpression kDevice(
-      QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])(\\..*)?$"),
-      QRegularExpression::CaseInsensitiveOption);
-  if (kDevice.match(stem).hasMatch()) stem.prepend(QLatin1Char('_'));
-  return stem;
+  return NotADeviceName(stem);
 }
 
 }  // namespace rivulo

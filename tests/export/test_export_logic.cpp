@@ -149,6 +149,11 @@ class TestExportLogic : public QObject {
     QTest::newRow("dots") << "...." << "123" << "宝贝123";
     QTest::newRow("odd id") << "" << "../x" << QStringLiteral("宝贝") + Md5Lower("../x");
     QTest::newRow("dots inside") << "a..b" << "1" << "a..b";
+    QTest::newRow("question mark") << "真的?包邮" << "1" << "真的包邮";
+    QTest::newRow("only question marks") << "??" << "1" << "宝贝1";
+    QTest::newRow("trailing dots") << "清仓.." << "1" << "清仓";
+    QTest::newRow("control character") << QString("a\x01" "b") << "1" << "ab";
+    QTest::newRow("device name") << "con" << "1" << "_con";
   }
   void titleFolderName() {
     QFETCH(QString, shortTitle);
