@@ -271,10 +271,37 @@ class TestMainWindow : public QObject {
 
   void typingIntoTheComboChangesNothingElse() {
     const QString address = W().Text("Text2");
-    QTest::keyClicks(Find<QComboBox>("Combo1")->lineEdit(), "x");
+    auto* combo = Find<QComboBox>("Combo1");
+    // Entering and leaving the combo at start is no choice.
+    W().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&W()));
+    combo->lineEdit()->setFocus();
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    Find("Text9")->setFocus();
+    QCOMPARE(W().Text("Text2"), address);
+
+    QTest::keyClicks(combo->lineEdit(), "x");
     W().SetText("Combo1", QStringLiteral("整个店铺"));
     QCOMPARE(W().Text("Combo1"), QStringLiteral("整个店铺"));
     QCOMPARE(W().Text("Text2"), address);
+
+    // Enter after a typed text neither adds it to the list nor counts as
+    // choosing a mode, even when the text is one.
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), "abc");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    combo->lineEdit()->setText(QStringLiteral("店铺分类"));
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    combo->lineEdit()->setText(QStringLiteral("整个店铺"));
+    Find("Text9")->setFocus();
+    QCOMPARE(combo->count(), 3);
+    QCOMPARE(W().Text("Combo1"), QStringLiteral("整个店铺"));
+    QCOMPARE(W().Text("Text2"), address);
+    // The arrow keys choose from the list.
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(W().Text("Combo1"), QStringLiteral("店铺分类"));
+    QCOMPARE(W().Text("Text2"), QStringLiteral("输入店铺分类网址，http://开头"));
   }
 
   void clickEmptiesAddressAndNick() {
@@ -503,6 +530,7 @@ class TestMainWindow : public QObject {
     QFETCH(QString, converted);
     QCOMPARE(DialogFilter(filter), converted);
   }
+
 
   // RIVULO_SCREENSHOT=<folder>: pictures of the windows, to look at.
   void screenshot() {

@@ -83,8 +83,17 @@ class ControlFactory {
   static void Initialise(QLabel* label, const ControlInitial& c) { label->setText(c.text); }
   static void Initialise(QComboBox* combo, const ControlInitial& c) {
     combo->setEditable(true);
+    // The list holds the three modes only; a typed text (Enter included) is
+    // no choice from the list.
+    combo->setInsertPolicy(QComboBox::NoInsert);
     combo->addItems(kCollectionModes);
-    combo->setCurrentText(c.text);
+    // The item itself, not only its text: an editable combo whose text names
+    // another item than the current one takes leaving it for a choice.
+    const int index = combo->findText(c.text);
+    if (index >= 0)
+      combo->setCurrentIndex(index);
+    else
+      combo->setCurrentText(c.text);
   }
   static void Initialise(QListWidget*, const ControlInitial&) {}
 
@@ -392,8 +401,18 @@ void TestOCX_new::WireControls() {
           &TestOCX_new::Label10Click);
   connect(findChild<ClickLabel*>(QStringLiteral("Label3")), &ClickLabel::Clicked, this,
           &TestOCX_new::Label3Click);
-  connect(findChild<QComboBox*>(QStringLiteral("Combo1")), &QComboBox::activated, this,
-          &TestOCX_new::Combo1Click);
+  auto* combo = findChild<QComboBox*>(QStringLiteral("Combo1"));
+  connect(combo, &QComboBox::activated, this, &TestOCX_new::Combo1Click);
+  // Only a choice from the list puts a prompt into the address box. The
+  // combo also reports a typed text that names a mode as chosen when the
+  // typing ends (Enter, focus leaving) unless that mode is already the
+  // current item, and its completer would finish a mode name on its own:
+  // either would overwrite the address the user typed.
+  combo->setCompleter(nullptr);
+  connect(combo->lineEdit(), &QLineEdit::textChanged, this, [combo](const QString& text) {
+    const int index = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0 && index != combo->currentIndex()) combo->setCurrentIndex(index);
+  });
 
   // The checks run on every change of the text, typed or set.
   for (const QString& name : {QStringLiteral("Text1"), QStringLiteral("Text13"),
