@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QtTest>
 
 #include "shell/startup.h"
@@ -73,6 +74,22 @@ class TestWindowActions : public QObject {
     QVERIFY(RunStartup(window_->context()));
     QVERIFY(!window_->context().serviceFolder.isEmpty());
     window_->show();
+  }
+
+  // After the load step: the address box holds the service's test item, the
+  // site link the primary host, and the window its place and size.
+  // RIVULO_SCREENSHOT=<folder> also keeps a picture of it.
+  void afterStartUp() {
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QCOMPARE(Find<QLineEdit>("Text2")->text(), world_.TestItemAddress());
+    QCOMPARE(Find<QLabel>("Label3")->text(), world_.Primary().Root() + "/");
+    QCOMPARE(window_->size(), QSize(807, 581));
+    if (const QScreen* screen = window_->screen())
+      QCOMPARE(window_->geometry().center(), screen->availableGeometry().center());
+    QCOMPARE(Find<QLabel>("Label8")->text(), QStringLiteral("宝贝数:"));
+    const QString folder = qEnvironmentVariable("RIVULO_SCREENSHOT");
+    if (!folder.isEmpty())
+      QVERIFY(window_->grab().save(folder + "/main_window_started.png"));
   }
 
   void wholeShopThenDuplicate() {
