@@ -1,5 +1,6 @@
 #include "web/text.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 #include <cstdio>
@@ -138,7 +139,9 @@ bool IsNumber(const QString& text) {
 
 double NumberValue(const QString& text) {
   if (!IsNumber(text)) return 0;
-  return std::strtod(TrimBlanks(text).toLatin1().constData(), nullptr);
+  // Not strtod: it reads the process's locale, and a Qt program on Unix takes
+  // the user's, where "0.6" may stop at the point. These texts always use one.
+  return QLocale::c().toDouble(TrimBlanks(text));
 }
 
 long long RoundHalfEven(double value) {

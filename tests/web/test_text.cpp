@@ -1,6 +1,8 @@
 // Text helpers, MD5 and slot pairs: the tables cover the rules that readers
 // of pages and answers rely on.
 #include <QtTest>
+#include <clocale>
+#include <string>
 
 #include "web/md5.h"
 #include "web/slotpairs.h"
@@ -183,6 +185,43 @@ class TestText : public QObject {
     QFETCH(QString, text);
     QFETCH(bool, number);
     QCOMPARE(IsNumber(text), number);
+  }
+
+  // The values of the texts that pass, also when the process's locale
+  // writes decimals with a comma (a Qt program on Unix takes the user's).
+  void numberValues_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("int") << "12" << 12.0;
+    QTest::newRow("blanks") << " 5.5 " << 5.5;
+    QTest::newRow("trailing point") << "5." << 5.0;
+    QTest::newRow("leading point") << ".6" << 0.6;
+    QTest::newRow("sign point") << "-.5" << -0.5;
+    QTest::newRow("plus") << "+3.25" << 3.25;
+    QTest::newRow("exponent") << "1e3" << 1000.0;
+    QTest::newRow("signed exponent") << "2.5E-1" << 0.25;
+    QTest::newRow("not a number") << "1,5" << 0.0;
+  }
+  void numberValues() {
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QCOMPARE(NumberValue(text), value);
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    bool comma = false;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"}) {
+      if (std::setlocale(LC_NUMERIC, name) && std::localeconv()->decimal_point[0] == ',') {
+        comma = true;
+        break;
+      }
+    }
+    const double inCommaLocale = NumberValue(text);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    if (!comma) QSKIP("no locale with a decimal comma on this system");
+    QCOMPARE(inCommaLocale, value);
+  }
+  void hugeNumbers() {
+    QVERIFY(NumberValue(QStringLiteral("1e400")) > 1e300);
+    QCOMPARE(NumberValue(QStringLiteral("1e-400")), 0.0);
   }
 
   void rounding() {
