@@ -32,11 +32,4 @@ QString DescriptionCleanUp(QString description);
 // after the last ">" drops everything from the last "<" before it.
 QString RemoveTagsContaining(const QString& html, const QString& key);
 
-// The price times the percentage with the chosen decimals (halves away from
-// zero), when the adjustment is on and percentage, decimals and price are
-// numbers; otherwise the price as it is.
-QString AdjustedPrice(const QString& price, const PriceOptions& options);
-// The uniform stock as a number in decimal, "100" when it is not a number.
-QString UniformQuantity(const QString& stock);
-
 }  // namespace rivulo

@@ -10,16 +10,6 @@ Layout SelectedLayout(const Ui& ui) {
   return Layout::Assistant4;
 }
 
-PriceOptions PriceOptions::Read(const Ui& ui) {
-  PriceOptions o;
-  o.adjustPrice = ui.Checked(QStringLiteral("Check1"));
-  o.percent = ui.Text(QStringLiteral("Text13"));
-  o.decimals = ui.Text(QStringLiteral("Text14"));
-  o.uniformStock = ui.Checked(QStringLiteral("Check2"));
-  o.stock = ui.Text(QStringLiteral("Text15"));
-  return o;
-}
-
 OwnShop OwnShop::Read(const Ui& ui) {
   OwnShop o;
   o.categories = ui.Text(QStringLiteral("Text11"));

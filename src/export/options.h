@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "platform/priceoptions.h"
+
 namespace rivulo {
 
 class Ui;
@@ -18,17 +20,6 @@ enum class Layout {
 
 // The selected option button; Option1 when none of the others is selected.
 Layout SelectedLayout(const Ui& ui);
-
-// Price adjustment and uniform stock.
-struct PriceOptions {
-  bool adjustPrice = false;  // Check1
-  QString percent;           // Text13
-  QString decimals;          // Text14
-  bool uniformStock = false; // Check2
-  QString stock;             // Text15
-
-  static PriceOptions Read(const Ui& ui);
-};
 
 // The own-shop panel "检测自已的店铺".
 struct OwnShop {

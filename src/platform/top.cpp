@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/priceoptions.h"
 #include "shell/ui.h"
 #include "web/http.h"
 #include "web/md5.h"
@@ -23,9 +24,6 @@ const QString kEmptyFieldRead = QString(45, QLatin1Char('\t'));
 constexpr int kPoolLimit = 11;
 // Scan bound used when the service's slot does not hold a number.
 constexpr int kDefaultScanBound = 9;
-// Decimals beyond this add nothing to a price and a huge count would make a
-// text of that many zeros; the decimals field is clamped to it.
-constexpr int kMaxPriceDecimals = 15;
 
 bool IsNickParameter(const QString& name) {
   return name == QLatin1String("nick") || name == QLatin1String("nicks");
@@ -187,24 +185,15 @@ QString TopClient::ReadItemSkus(const QString& numIid, const QString& fields) {
       Send({kItemGet, {{QStringLiteral("fields"), fields}, {QStringLiteral("num_iid"), numIid}}});
 
   // The options as the window shows them now.
-  const QString percentText = ui_.Text(QStringLiteral("Text13"));
-  const QString decimalsText = ui_.Text(QStringLiteral("Text14"));
-  const bool adjustPrice =
-      ui_.Checked(QStringLiteral("Check1")) && IsNumber(percentText) && IsNumber(decimalsText);
-  const int decimals =
-      int(std::clamp<long long>(RoundHalfEven(NumberValue(decimalsText)), 0, kMaxPriceDecimals));
-  const bool uniformStock = ui_.Checked(QStringLiteral("Check2"));
-  const QString stockText = ui_.Text(QStringLiteral("Text15"));
-  const QString uniformQuantity = IsNumber(stockText) ? NumberText(NumberValue(stockText))
-                                                      : QStringLiteral("100");
+  const PriceOptions options = PriceOptions::Read(ui_);
+  const QString uniformQuantity = UniformQuantity(options.stock);
 
   QString result;
   qsizetype pos = 0;
   while ((pos = PastMarker(answer, QStringLiteral("<price>"), pos)) >= 0) {
     const QString priceText = TextUntil(answer, pos, QStringLiteral("</price>")).value_or(QString());
-    QString price = IsNumber(priceText) ? TrimBlanks(priceText) : QStringLiteral("0");
-    if (adjustPrice)
-      price = FormatFixed(NumberValue(price) * NumberValue(percentText) / 100.0, decimals);
+    const QString price =
+        AdjustedPrice(IsNumber(priceText) ? TrimBlanks(priceText) : QStringLiteral("0"), options);
 
     QString properties;
     const qsizetype afterProperties = PastMarker(answer, QStringLiteral("<properties>"), pos);
@@ -214,7 +203,7 @@ QString TopClient::ReadItemSkus(const QString& numIid, const QString& fields) {
     }
 
     QString quantity = QStringLiteral("0");
-    if (uniformStock) {
+    if (options.uniformStock) {
       quantity = uniformQuantity;
     } else {
       const qsizetype afterQuantity = PastMarker(answer, QStringLiteral("<quantity>"), pos);
