@@ -24,8 +24,4 @@ QString DefaultCsvPath(const AppContext& ctx) {
   return JoinPath(ctx.folder, name);
 }
 
-QByteArray AddressLine(const QString& address) {
-  return EncodeGbk(address + QStringLiteral("\r\n"));
-}
-
 }  // namespace rivulo

@@ -19,7 +19,4 @@ void AppendItem(AppContext& ctx, const QString& id, const QString& title);
 // of the local clock without leading zeros, then ".csv".
 QString DefaultCsvPath(const AppContext& ctx);
 
-// One address line of an address file: the text, CR, LF, in GBK.
-QByteArray AddressLine(const QString& address);
-
 }  // namespace rivulo

@@ -10,6 +10,7 @@
 #include "collect/listpage.h"
 #include "shell/context.h"
 #include "shell/openweb.h"
+#include "web/files.h"
 #include "web/http.h"
 #include "web/service.h"
 #include "web/text.h"
@@ -186,7 +187,7 @@ class AddRun {
       overflowFile_.open(QIODevice::WriteOnly | QIODevice::Truncate);
     }
     if (overflowFile_.isOpen())
-      overflowFile_.write(AddressLine(ItemPageAddress(id, ctx_.config.ItemHost())));
+      overflowFile_.write(GbkLine(ItemPageAddress(id, ctx_.config.ItemHost())));
     ++added_;
     ++overflow_;
     ui_.SetStatus(QStringLiteral("共需采集商品列表") + QString::number(pageCount_) +

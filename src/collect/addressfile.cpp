@@ -90,7 +90,7 @@ void RunImport(AppContext& ctx) {
       // A file that cannot be created loses its lines; the list part goes on.
       overflow.open(QIODevice::WriteOnly | QIODevice::Truncate);
     }
-    if (overflow.isOpen()) overflow.write(AddressLine(field));
+    if (overflow.isOpen()) overflow.write(GbkLine(field));
   }
   overflow.close();
 
@@ -117,7 +117,7 @@ void RunAddressExport(AppContext& ctx) {
   const QString host = ctx.config.ItemHost();
   for (int i = 0; i < ctx.items.Count(); ++i) {
     ctx.items.SetSelected(i, true);
-    lines += AddressLine(ItemPageAddress(TrimBlanks(ItemList::EntryId(ctx.items.At(i))), host));
+    lines += GbkLine(ItemPageAddress(TrimBlanks(ItemList::EntryId(ctx.items.At(i))), host));
   }
   QSaveFile file(path);
   const bool written = file.open(QIODevice::WriteOnly) && file.write(lines) == lines.size() &&

@@ -205,7 +205,7 @@ bool ExportRun::WriteCsv(const QString& text) {
 }
 
 void ExportRun::WriteFailure(const QString& line) {
-  failures_.write(EncodeGbk(line + QLatin1String("\r\n")));
+  failures_.write(GbkLine(line));
   failures_.flush();
 }
 

@@ -56,6 +56,8 @@ QByteArray EncodeGbk(const QString& text) {
   return encoder.encode(text);
 }
 
+QByteArray GbkLine(const QString& text) { return EncodeGbk(text + QLatin1String("\r\n")); }
+
 QString ReadGbkFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return QString();

@@ -27,6 +27,10 @@ bool FileExists(const QString& path);
 QString DecodeGbk(const QByteArray& bytes);
 QByteArray EncodeGbk(const QString& text);
 
+// One line of the program's text files (address files, overflow files, the
+// failure list): the text and CR LF, in GBK.
+QByteArray GbkLine(const QString& text);
+
 // Reads a GBK text file whole; "" when it cannot be read.
 QString ReadGbkFile(const QString& path);
 // The first line of a GBK text file (without its line end); "" when unreadable.
