@@ -13,7 +13,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "shell/cli_options.h"
+#include "web/folders.h"
 #include "world.h"
 
 #ifdef Q_OS_WIN
@@ -41,7 +41,8 @@ const char kUsage[] =
     "  --fault SPEC      misbehave: HOST/PREFIX:kind=value[,kind=value][;...] with HOST\n"
     "                    primary, mirror, gateway, items, picspace, foreign, shop:NICK\n"
     "                    or *, and kind delay (ms), drop (1), truncate (bytes),\n"
-    "                    error-every (n); may be repeated\n"
+    "                    error-every (n), fail-rate (share 0 to 1) with seed (n);\n"
+    "                    may be repeated\n"
     "  --help            this text\n";
 
 void Print(FILE* stream, const QString& text) {

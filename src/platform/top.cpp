@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/priceoptions.h"
-#include "shell/ui.h"
 #include "web/http.h"
 #include "web/md5.h"
 #include "web/service.h"
@@ -61,12 +60,44 @@ QString TagValue(const QString& answer, const QString& name) {
   return TextUntil(answer, start, QLatin1String("</") + name + QLatin1Char('>')).value_or(QString());
 }
 
-TopClient::TopClient(Http& http, QStringList& serviceSettings, Credentials& credentials, Ui& ui,
+bool IsPlatformAnswer(const QString& answer, const QString& method) {
+  QString root = method;
+  if (root.startsWith(QLatin1String("taobao."))) root = root.mid(7);
+  root.replace(QLatin1Char('.'), QLatin1Char('_'));
+  root += QLatin1String("_response");
+  const QString text = TrimBlanks(answer);
+  if (text.startsWith(QLatin1Char('{'))) {
+    // JSON: one object whose first member is the response or the error.
+    if (!text.endsWith(QLatin1Char('}'))) return false;
+    const QString first = TrimBlanks(text.mid(1));
+    return first.startsWith(QLatin1Char('"') + root + QLatin1Char('"')) ||
+           first.startsWith(QLatin1String("\"error_response\""));
+  }
+  // XML: after the declaration the root element, opened and closed again.
+  qsizetype at = 0;
+  if (text.startsWith(QLatin1String("<?xml"))) {
+    at = text.indexOf(QLatin1String("?>"));
+    if (at < 0) return false;
+    at += 2;
+  }
+  while (at < text.size() && text.at(at).isSpace()) ++at;
+  for (const QString& name : {root, QStringLiteral("error_response")}) {
+    const QString open = QLatin1Char('<') + name;
+    if (!text.mid(at, open.size() + 1).startsWith(open)) continue;
+    const QChar after = at + open.size() < text.size() ? text.at(at + open.size()) : QChar();
+    if (after != QLatin1Char('>') && after != QLatin1Char(' ') && after != QLatin1Char('/'))
+      continue;
+    if (text.mid(at, open.size() + 2) == open + QLatin1String("/>")) return true;
+    return text.indexOf(QLatin1String("</") + name + QLatin1Char('>'), at) >= 0;
+  }
+  return false;
+}
+
+TopClient::TopClient(Http& http, QStringList& serviceSettings, Credentials& credentials,
                      Clock clock, QRandomGenerator& random)
     : http_(http),
       settings_(serviceSettings),
       credentials_(credentials),
-      ui_(ui),
       clock_(std::move(clock)),
       random_(random) {}
 
@@ -101,13 +132,18 @@ QString TopClient::RequestAddress(const TopRequest& request) const {
 }
 
 QString TopClient::Send(const TopRequest& request) {
-  return http_.FetchPageTextUtf8(RequestAddress(request), kLongWait);
+  // A proxy's error page or a cut-off document is a failed read, retried
+  // like a refusal; searching it for tags would pass its <title> off as the
+  // item's.
+  const QString answer = http_.FetchPageTextUtf8(RequestAddress(request), kLongWait);
+  return IsPlatformAnswer(answer, request.method) ? answer : QString();
 }
 
-bool TopClient::EnsureCredentialPool() {
-  if (IsNumber(credentials_.keyField)) return true;
+bool TopClient::PoolCheckNeeded() const { return !IsNumber(credentials_.keyField); }
 
-  ui_.SetWaitingPanel(true);
+bool TopClient::EnsureCredentialPool() {
+  if (!PoolCheckNeeded()) return true;
+
   const QString boundText = settings_.value(slot::kCredentialScanBound);
   long long bound = IsNumber(boundText) ? RoundHalfEven(NumberValue(boundText)) : kDefaultScanBound;
   bound = std::min<long long>(bound, credentials_.rawSlots.size() - 1);
@@ -126,15 +162,11 @@ bool TopClient::EnsureCredentialPool() {
     if (credentials_.pool.size() >= kPoolLimit) break;
   }
 
-  if (credentials_.pool.isEmpty()) {
-    ui_.Message(QStringLiteral("淘宝APP参数错误！！"));
-    return false;
-  }
+  if (credentials_.pool.isEmpty()) return false;
   const AppCredential chosen = credentials_.pool.at(random_.bounded(int(credentials_.pool.size())));
   while (settings_.size() <= slot::kChosenKey) settings_.append(QString());
   settings_[slot::kChosenSecret] = chosen.secret;
   settings_[slot::kChosenKey] = chosen.key;
-  ui_.SetWaitingPanel(false);
   return true;
 }
 
@@ -180,12 +212,10 @@ QString TopClient::ReadItemFields(const QString& numIid, const QString& fields) 
   return any ? values.join(QLatin1Char('\t')) : kEmptyFieldRead;
 }
 
-QString TopClient::ReadItemSkus(const QString& numIid, const QString& fields) {
+QString TopClient::ReadItemSkus(const QString& numIid, const QString& fields,
+                                const PriceOptions& options) {
   const QString answer =
       Send({kItemGet, {{QStringLiteral("fields"), fields}, {QStringLiteral("num_iid"), numIid}}});
-
-  // The options as the window shows them now.
-  const PriceOptions options = PriceOptions::Read(ui_);
   const QString uniformQuantity = UniformQuantity(options.stock);
 
   QString result;

@@ -54,6 +54,16 @@ class AppContext {
   // (saved or not), which it puts here.
   std::function<ReplacementPairs()> pairsInForce = [this] { return ReplacementPairs::Load(folder); };
 
+  // Set when the program is being closed: a running add or export stops
+  // after the page or item in progress, with nothing cut in half.
+  bool closing = false;
+
+  // Run-wide memory of the add action: an overflow file already written in
+  // this program run takes the next overflow after its lines.
+  bool overflowStarted = false;
+  // The same for the report of list pages that could not be read.
+  bool unreadPagesStarted = false;
+
   TopClient& top() { return *top_; }
 
   // A working file of the application folder.

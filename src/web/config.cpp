@@ -26,6 +26,9 @@ const QMap<QString, QString>& Config::Defaults() {
       // The walk of a shop's list pages ends after this many pages in a row
       // that gave no item, or only the ids of the page before.
       {QStringLiteral("collect/idle_pages"), QStringLiteral("10")},
+      // A list page that could not be read is asked once more after this
+      // pause.
+      {QStringLiteral("collect/page_retry_ms"), QStringLiteral("3000")},
       // Export: the placeholder picture for a failed picture-space picture and
       // the two picture-host label rewrites of the description pictures.
       {QStringLiteral("export/placeholder_host"), QStringLiteral("img01.taobaocdn.com")},
@@ -34,6 +37,9 @@ const QMap<QString, QString>& Config::Defaults() {
       {QStringLiteral("export/rewrite2_from"), QStringLiteral("img02")},
       {QStringLiteral("export/rewrite2_to"), QStringLiteral("img04")},
       {QStringLiteral("export/title_folder_wait_ms"), QStringLiteral("5000")},
+      // A picture that could not be stored is fetched once more after this
+      // pause.
+      {QStringLiteral("export/picture_retry_ms"), QStringLiteral("2000")},
   };
   return kDefaults;
 }

@@ -101,8 +101,9 @@ bool IsWholeAnswer(const QNetworkReply& reply) {
 // Sends the GET and waits; on time-out aborts and sends it once more. `ok` is
 // false when neither try brought a whole answer. A failed connection is not
 // retried: only a time-out is.
-QByteArray Http::Fetch(const QString& address, WaitMode mode, bool* ok) {
+QByteArray Http::Fetch(const QString& address, WaitMode mode, bool* ok, int* status) {
   *ok = false;
+  if (status) *status = 0;
   const QUrl url(address, QUrl::TolerantMode);
   if (!url.isValid()) return QByteArray();
   const auto wait = mode == kShortWait ? shortWait_ : longWait_;
@@ -118,6 +119,7 @@ QByteArray Http::Fetch(const QString& address, WaitMode mode, bool* ok) {
     if (WaitFor(reply.get(), wait)) {
       if (!IsWholeAnswer(*reply)) return QByteArray();
       *ok = true;
+      if (status) *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
       return reply->readAll();
     }
     reply->abort();
@@ -150,20 +152,34 @@ QString Http::FetchPageTextUtf8(const QString& address, WaitMode mode) {
   return DecodeBytes(body, QStringLiteral("utf-8"));
 }
 
+Http::PageAnswer Http::FetchPage(const QString& address, WaitMode mode) {
+  PageAnswer answer;
+  if (!MayFetchPage(address)) return answer;
+  bool ok = false;
+  int status = 0;
+  const QByteArray body = Fetch(address, mode, &ok, &status);
+  if (!ok) return answer;
+  answer.text = DecodeGbk(body);
+  answer.normal = status < 400;
+  return answer;
+}
+
 QString Http::DownloadFile(const QString& address, const QString& targetPath) {
   if (!address.startsWith(QLatin1String("http://"))) return QString();
   // The query part is never sent.
   const qsizetype query = address.indexOf(QLatin1Char('?'));
   const QString bare = query < 0 ? address : address.left(query);
   bool ok = false;
-  const QByteArray body = Fetch(bare, kLongWait, &ok);
-  if (!ok || body.isEmpty()) return QString();
+  int status = 0;
+  const QByteArray body = Fetch(bare, kLongWait, &ok, &status);
+  if (!ok || body.isEmpty() || status >= 400) return QString();
 
   QString type = PictureTypeOf(body);
   QString path = targetPath;
   const QString ending = targetPath.right(4);
-  if (ending == QLatin1String(".tbi") || ending == QLatin1String(".exe") ||
-      ending == QLatin1String(".rar")) {
+  if (ending == QLatin1String(".tbi")) {
+    type = type.isEmpty() ? QString() : QStringLiteral("1");
+  } else if (ending == QLatin1String(".exe") || ending == QLatin1String(".rar")) {
     type = QStringLiteral("1");
   } else {
     // The file name begins after the last separator of either kind: a

@@ -49,11 +49,22 @@ class Http : public QObject {
   // The same, decoding the body as UTF-8.
   QString FetchPageTextUtf8(const QString& address, WaitMode mode);
 
+  // What a page fetch brought: its text (GBK) and whether the host answered
+  // normally, with a whole answer and a status below 400. An error page has
+  // a text, but it is not the page asked for.
+  struct PageAnswer {
+    QString text;
+    bool normal = false;
+  };
+  PageAnswer FetchPage(const QString& address, WaitMode mode);
+
   // Downloads `address` (without its query part) and stores the body under a
   // name derived from `targetPath`; gives the picture type code of what was
-  // stored, "1" for a ".tbi", ".exe" or ".rar" target stored without type
-  // detection, or "" when nothing was stored. The file is written through a
-  // temporary file renamed into place.
+  // stored, "1" for a ".tbi", ".exe" or ".rar" target stored under its own
+  // name, or "" when nothing was stored. An answer with an error status is
+  // not stored, and neither is a ".tbi" (a picture under a neutral name)
+  // whose body is no picture: an error page must not pass for a picture.
+  // The file is written through a temporary file renamed into place.
   QString DownloadFile(const QString& address, const QString& targetPath);
 
   // The address a browser engine shows after loading `address` and following
@@ -69,7 +80,9 @@ class Http : public QObject {
   quint64 RequestsSent() const { return requestsSent_; }
 
  private:
-  QByteArray Fetch(const QString& address, WaitMode mode, bool* ok);
+  // `status`, when given, receives the HTTP status of the answer (0 when
+  // there was none).
+  QByteArray Fetch(const QString& address, WaitMode mode, bool* ok, int* status = nullptr);
 
   QNetworkAccessManager* manager_;
   std::chrono::milliseconds shortWait_;

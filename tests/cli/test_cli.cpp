@@ -16,7 +16,7 @@
 #include <QtTest>
 #include <csignal>
 
-#include "collect/collect.h"
+#include "front/control_actions.h"
 #include "export/run.h"
 #include "shell/context.h"
 #include "shell/headless_ui.h"
@@ -36,6 +36,7 @@ const QString kDemo = QStringLiteral(RIVULO_SOURCE_DIR "/sandbox/catalogs/demo.j
 const QString kShop = QStringLiteral("青柠小铺");
 const QString kDeletedItem = QStringLiteral("40718263547");
 const QString kFailureList = QStringLiteral("未下载成功的商品网址.txt");
+const QString kDemoDone = QStringLiteral("下载完成。\n有2张图片没有下载成功，请到：未下载成功的图片.txt查看");
 
 // Nothing here waits for a time-out, so the waits only bound a failure.
 const QMap<QString, QString> kWaits = {{"web/short_wait_ms", "2000"}, {"web/long_wait_ms", "5000"}};
@@ -172,7 +173,7 @@ class TestCli : public QObject {
       ui.SetText("Text11", ",1,2,");
       ui.SetText("Text8", "店主");
       rivulo::RunExport(ctx);
-      QCOMPARE(ui.messages.last(), QString("下载完成。"));
+      QCOMPARE(ui.messages.last(), kDemoDone);
       rivulo::SetApplicationFolder(QString());
     }
     const QByteArray windowCsv = ReadAll(csv);
@@ -189,13 +190,15 @@ class TestCli : public QObject {
                                  "--postage-id", "556677", "--location", "浙江/宁波",
                                  "--seller-cids", ",1,2,", "--seller-nick", "店主"}));
     // clang-format on
-    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    // Two description pictures of the demo shop are broken: every item is a
+    // row, but the pack is not whole.
+    QVERIFY2(run.exitCode == 1, qPrintable(run.err));
     QVERIFY(ReadAll(csv) == windowCsv);
     QCOMPARE(Listing(pictures), windowPictures);
     // Not a terminal: each status line once, the closing message on its own.
     QVERIFY(run.out.endsWith("下载完成,共下载29个，成功下载29个，下载失败0个\n"));
     QCOMPARE(run.out.count("共29件商品，正在下载第29件商品\n"), 1);
-    QCOMPARE(run.err, QString("下载完成。\n"));
+    QCOMPARE(run.err, kDemoDone + "\n");
   }
 
   // An import and an item in the order given; the deleted item goes to the
@@ -367,6 +370,9 @@ class TestCli : public QObject {
     QTest::newRow("no kinds") << "gateway/router" << false << "";
     QTest::newRow("unknown kind") << "gateway/:explode=1" << false << "";
     QTest::newRow("not a number") << "gateway/:delay=soon" << false << "";
+    QTest::newRow("rate") << "shop:青柠小铺/:fail-rate=0.3,seed=7" << true << "shop:青柠小铺|/";
+    QTest::newRow("rate above 1") << "gateway/:fail-rate=1.5" << false << "";
+    QTest::newRow("rate not a share") << "gateway/:fail-rate=0.3x" << false << "";
   }
   void faultSpecifications() {
     QFETCH(QString, spec);

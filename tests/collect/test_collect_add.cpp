@@ -307,18 +307,41 @@ class TestCollectAdd : public QObject {
     QCOMPARE(w_.LastStatus(), Done(2, duplicates));
   }
 
-  void pages_without_items_are_skipped() {
-    w_.Add(kShop, w_.Root("rawshop"));
-    QCOMPARE(w_.PagesAsked("rawshop"), (QList<int>{0, 1, 2, 3, 4}));
-    QCOMPARE(w_.Entries(), (QStringList{Entry("51000000001", "一"), Entry("51000000004", "四")}));
+  // A page without an item region (a notice, a page cut off) or blank even
+  // after the browser fallback (none without a GUI application) is fetched
+  // once more, then recorded: the walk goes on, and the user is told how
+  // many pages were not read and where their addresses are.
+  void unreadable_pages_are_retried_and_reported_data() {
+    QTest::addColumn<QString>("nick");
+    QTest::addColumn<QList<int>>("pagesAsked");
+    QTest::addColumn<QList<int>>("unread");
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("notice and cut-off page")
+        << "rawshop" << QList<int>{0, 1, 2, 2, 3, 3, 4} << QList<int>{2, 3}
+        << QStringList{"51000000001", "51000000004"};
+    QTest::newRow("blank page") << "blankshop" << QList<int>{0, 1, 2, 2, 3} << QList<int>{2}
+                                << QStringList{"51000000001", "51000000003"};
   }
-
-  // Without a browser engine (no GUI application) the blank page stays
-  // blank and is skipped.
-  void blank_page_without_browser() {
-    w_.Add(kShop, w_.Root("blankshop"));
-    QCOMPARE(w_.PagesAsked("blankshop"), (QList<int>{0, 1, 2, 3}));
-    QCOMPARE(w_.Entries(), (QStringList{Entry("51000000001", "一"), Entry("51000000003", "三")}));
+  void unreadable_pages_are_retried_and_reported() {
+    QFETCH(QString, nick);
+    QFETCH(QList<int>, pagesAsked);
+    QFETCH(QList<int>, unread);
+    QFETCH(QStringList, ids);
+    QFile::remove(w_.File(kUnreadPagesFile));
+    w_.ctx->unreadPagesStarted = false;
+    w_.Add(kShop, w_.Root(nick));
+    QCOMPARE(w_.PagesAsked(nick), pagesAsked);
+    QStringList ids_;
+    for (const QString& entry : w_.Entries()) ids_ << ItemList::EntryId(entry);
+    QCOMPARE(ids_, ids);
+    QString lines;
+    for (int p : unread) lines += w_.Root(nick) + "/search.htm?search=y&orderType=newOn&pageNo=" + QString::number(p) + "\r\n";
+    QCOMPARE(QString::fromLatin1(w_.Bytes(kUnreadPagesFile)), lines);
+    QCOMPARE(w_.ui->messages.last(),
+             QString("有%1个商品列表页没有读取成功，可能缺少部分商品，列表页网址记录在‘未读取成功的列表页.txt’")
+                 .arg(unread.size()));
+    // The final status line stays as it was.
+    QCOMPARE(w_.LastStatus(), Done(ids.size(), 0));
   }
 
   void long_title() {

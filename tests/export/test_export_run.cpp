@@ -20,6 +20,7 @@
 
 #include "export/paths.h"
 #include "export/run.h"
+#include "front/control_actions.h"
 #include "sandbox/gateway.h"
 #include "sandbox/world.h"
 #include "settings/replacement.h"
@@ -117,7 +118,8 @@ class Fixture {
                                         {"web/long_wait_ms", "5000"},
                                         {"export/rewrite1_from", "rw01"},
                                         {"export/rewrite1_to", "rw02"},
-                                        {"export/title_folder_wait_ms", "200"}};
+                                        {"export/title_folder_wait_ms", "200"},
+                                        {"export/picture_retry_ms", "1"}};
     for (auto it = ini.cbegin(); it != ini.cend(); ++it) overrides[it.key()] = it.value();
     if (!world.WriteIni(appDir, &error, overrides)) return Fail(error);
     ui = std::make_unique<HeadlessUi>();
@@ -218,8 +220,14 @@ class TestExportRun : public QObject {
     options(*f.ui);
     RunExport(*f.ctx);
 
+    // The pictures that could not be stored, each with its item: GBK lines
+    // ended by CR LF, and their number in the closing message.
+    const QByteArray report = ReadBytes(JoinPath(f.PictureFolderPath(), kPictureReportName));
+    CompareWithGolden(name + ".report.txt", f.Normalize(DecodeGbk(report)).toUtf8());
     QCOMPARE(f.ui->messages.last(), QString("有部分商品没有下载成功，请到：未下载成功的商品网址.txt查看，"
-                                            "可用‘导入网址’重新导入"));
+                                            "可用‘导入网址’重新导入\n有%1张图片没有下载成功，"
+                                            "请到：未下载成功的图片.txt查看")
+                                        .arg(report.count("\r\n")));
     QCOMPARE(f.ui->statusLines.last(), QString("下载完成,共下载5个，成功下载4个，下载失败1个"));
 
     // The CSV, byte for byte after the BOM.
@@ -441,17 +449,20 @@ class TestExportRun : public QObject {
   }
 
   // A full disk in the middle of a run: a row the file does not take whole
-  // is taken back out and its item goes to the failure list, so the counts
-  // match what is on disk and nothing is reported as exported that is not.
+  // is taken back out, the run stops, and that item and the rest go to the
+  // failure list, so the counts match what is on disk and nothing is
+  // reported as exported that is not.
   void fullDiskMidRun() {
     Fixture f;
     QVERIFY2(f.Start(), qPrintable(f.error));
-    for (int i = 0; i < 6; ++i) f.AddEntries({kCatalogEntries[2]});
+    constexpr int kEntries = 24;
+    for (int i = 0; i < kEntries; ++i) f.AddEntries({kCatalogEntries[2]});
     f.ui->SetText("Text1", f.CsvPath());
     f.ui->SetChecked("Option3", true);
     f.ui->SetChecked("Check6", true);
-    // Room for the byte-order mark, the header lines and a few rows.
-    const rlim_t limit = 5000;
+    // Room for every picture, the byte-order mark, the header lines and
+    // some of the rows.
+    const rlim_t limit = 20000;
     struct rlimit old {};
     QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
     auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
@@ -472,9 +483,13 @@ class TestExportRun : public QObject {
     const int failed = failures.count("\r\n");
     QVERIFY(rows > 0);
     QVERIFY(failed > 0);
-    QCOMPARE(rows + failed, 6);
+    QCOMPARE(rows + failed, kEntries);
     QCOMPARE(f.ui->statusLines.last(),
-             QString("下载完成,共下载6个，成功下载%1个，下载失败%2个").arg(rows).arg(failed));
+             QString("下载完成,共下载%1个，成功下载%2个，下载失败%3个").arg(kEntries).arg(rows).arg(failed));
+    // The run stopped at the first row the file refused and named the file;
+    // the entries after it are in the failure list, to be imported again.
+    QVERIFY2(f.ui->messages.last().startsWith("无法写入文件，导出已停止：" + f.CsvPath()),
+             qPrintable(f.ui->messages.last()));
   }
 
   // The worked example: twelve entries, one of them a deleted item. Each row
@@ -607,15 +622,17 @@ class TestExportRun : public QObject {
     const int rows = int(csv.count('\r'));
     const int failed = int(failures.count("\r\n"));
     QCOMPARE(rows + failed, 6);
-    QCOMPARE(failed, 2);  // ".." is too short a title; 9006 does not exist
-    QCOMPARE(f.ui->statusLines.last(), QString("下载完成,共下载6个，成功下载4个，下载失败2个"));
+    // ".." is too short a title; 9003's main pictures are no pictures; 9006
+    // does not exist.
+    QCOMPARE(failed, 3);
+    QCOMPARE(f.ui->statusLines.last(), QString("下载完成,共下载6个，成功下载3个，下载失败3个"));
     // Every record has the layout's column count. (A TAB inside a main value
     // read from the platform moves the later positions; 4.x then writes the
     // extra positions too.)
     const int columns = option == "Option3" ? 49 : option == "Option2" ? 46 : 47;
     QStringList records = csv.split(option == "Option3" ? "\n\r" : "\r\n");
     records.removeFirst();  // the header
-    QCOMPARE(records.size(), 4);
+    QCOMPARE(records.size(), 3);
     for (QString record : records) {
       if (record.endsWith('\n')) record.chop(1);
       // A TAB in a title never moves the price.

@@ -229,8 +229,6 @@ class TestTopClient : public QObject {
     QVERIFY(w().top.EnsureCredentialPool());
     QCOMPARE(w().credentials.pool.size(), poolSize);
     if (!keysTried.isEmpty()) QCOMPARE(w().KeysSeen(), keysTried);
-    QVERIFY(w().ui.messages.isEmpty());
-    QVERIFY(!w().ui.waitingPanel);
     // The chosen pair is one of the pool, in slots 1 and 2.
     const QString chosenKey = w().settings[rivulo::slot::kChosenKey];
     bool inPool = false;
@@ -257,9 +255,8 @@ class TestTopClient : public QObject {
     w().credentials.rawSlots[0] = secret;
     w().credentials.rawSlots[1] = KeyOf(1);
     w().settings[rivulo::slot::kTestItem] = testItem;
+    QVERIFY(w().top.PoolCheckNeeded());
     QVERIFY(!w().top.EnsureCredentialPool());
-    QCOMPARE(w().ui.messages, QStringList{QStringLiteral("淘宝APP参数错误！！")});
-    QVERIFY(w().ui.waitingPanel);
     QVERIFY(w().credentials.pool.isEmpty());
   }
 
@@ -365,19 +362,20 @@ class TestTopClient : public QObject {
     QFETCH(bool, uniform);
     QFETCH(QString, stock);
     QFETCH(QString, result);
-    w().ui.SetChecked("Check1", adjust);
-    w().ui.SetText("Text13", percent);
-    w().ui.SetText("Text14", decimals);
-    w().ui.SetChecked("Check2", uniform);
-    w().ui.SetText("Text15", stock);
-    QCOMPARE(w().top.ReadItemSkus(numIid, "sku.price,sku.properties,sku.quantity"), result);
+    rivulo::PriceOptions options;
+    options.adjustPrice = adjust;
+    options.percent = percent;
+    options.decimals = decimals;
+    options.uniformStock = uniform;
+    options.stock = stock;
+    QCOMPARE(w().top.ReadItemSkus(numIid, "sku.price,sku.properties,sku.quantity", options), result);
   }
 
   // Each unit's properties and quantity come from after its price, so the
   // item's own price takes the first unit's properties and quantity.
   void itemPriceAskedReadsAsFirstUnit() {
     w().gateway->Update([](sandbox::Catalog& c) { c.Item("503")->scalars["price"] = "95.00"; });
-    QCOMPARE(w().top.ReadItemSkus("503", "price,sku"), QStringLiteral("95.00:12::A;89.00:3::B;"));
+    QCOMPARE(w().top.ReadItemSkus("503", "price,sku", {}), QStringLiteral("95.00:12::A;89.00:3::B;"));
   }
 
   void foodSecurity() {
@@ -440,7 +438,7 @@ class TestTopClient : public QObject {
     QCOMPARE(w().top.ReadItemFields(item, "title"), kTabs45);
     QCOMPARE(w().top.ReadItemFields(item, "title,cid"), kTabs45);
     QCOMPARE(w().top.ReadItemFields(item, "item_img.position,item_img.url"), kTabs45);
-    QCOMPARE(w().top.ReadItemSkus(item, "sku"), QString());
+    QCOMPARE(w().top.ReadItemSkus(item, "sku", {}), QString());
     QCOMPARE(w().top.ReadFoodSecurity(item, "food_security"), QString());
     if (item != "507") {
       QCOMPARE(w().top.FirstItemOfSeller("小明"), QString());
@@ -455,7 +453,6 @@ class TestTopClient : public QObject {
     w().credentials.rawSlots[0] = SecretOf(1);
     w().credentials.rawSlots[1] = KeyOf(1);
     QVERIFY(!w().top.EnsureCredentialPool());
-    QCOMPARE(w().ui.messages, QStringList{QStringLiteral("淘宝APP参数错误！！")});
     QCOMPARE(w().server.RequestCount(), size_t(0));
   }
 

@@ -134,7 +134,9 @@ class TestWindowActions : public QObject {
     QCOMPARE(Find<QLineEdit>("Text1")->text(), csv);
     Find<QRadioButton>("Option3")->click();
     Click("Command12");
-    QCOMPARE(messages_, QStringList{"下载完成。"});
+    // The demo shop's two broken description pictures keep their rows and
+    // are named in the picture report.
+    QCOMPARE(messages_, QStringList{"下载完成。\n有2张图片没有下载成功，请到：未下载成功的图片.txt查看"});
     QCOMPARE(Find<QLabel>("Label6")->text(),
              QString("下载完成,共下载%1个，成功下载%1个，下载失败0个").arg(listed));
     QFile file(csv);

@@ -1,7 +1,6 @@
 #include "shell/window/actions.h"
 
-#include "collect/collect.h"
-#include "export/run.h"
+#include "front/control_actions.h"
 
 namespace rivulo {
 

@@ -120,6 +120,7 @@ class TestOCX_new : public QWidget, public Ui {
   QListWidget* list1_ = nullptr;
   QPointer<FormReplace> replacementWindow_;
   bool syncingSelection_ = false;
+  bool running_ = false;  // an action started by a button is running
 };
 
 }  // namespace rivulo
