@@ -101,8 +101,16 @@ class AddRun {
     ctx_.top().PickRandomCredential();
     const QString list =
         wholeShop ? ShopListAddress(address, params) : CategoryListAddress(address, params);
-    const QString first = FetchListPage(ctx_.http, list).text;
-    if (!TrimBlanks(first).isEmpty()) {
+    // The first page gives the page count: without it no page is walked, so
+    // it is asked once more, and recorded when it stays unreadable.
+    Http::PageAnswer answer = FetchListPage(ctx_.http, list);
+    if (!answer.normal || TrimBlanks(answer.text).isEmpty()) {
+      PauseFor(ctx_.config.Millis(QStringLiteral("collect/page_retry_ms")));
+      answer = FetchListPage(ctx_.http, list);
+    }
+    const QString first = answer.text;
+    if (!answer.normal || TrimBlanks(first).isEmpty()) unreadPages_ << list;
+    if (answer.normal && !TrimBlanks(first).isEmpty()) {
       const QString count = PageCountText(first, params);
       if (IsNumber(count)) {
         // Beyond the range of a page number nothing is real; the idle rule

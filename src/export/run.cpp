@@ -99,8 +99,8 @@ struct GatheredItem {
   QString address;  // the item page address, for the failure list and the report
   Layout layout = Layout::Assistant4;
   QString row;      // empty: no row
-  bool passes = false;  // title and description are there, the main values were read,
-                        // every main picture is stored
+  bool passes = false;  // title and description are there, every read was answered,
+                        // the main values were read, every main picture is stored
   QList<PictureFailure> failedPictures;
   // Paipai: the description file beside the pictures.
   QString descriptionFile;
@@ -162,8 +162,18 @@ class ExportRun {
   // Ends the run early: the entries from `firstNotReached` on go to the
   // failure list so that they can be imported again.
   void Stop(ExportResult::Stop why, const QString& path, int firstNotReached);
+  // A read retried with each pair while it is empty; an item whose read
+  // never brought the platform's answer cannot be written from it.
   QString Retry(const std::function<QString()>& read) {
-    return ctx_.top().RetryWithEachCredential(read);
+    const QString result = ctx_.top().RetryWithEachCredential(read);
+    readsAnswered_ = readsAnswered_ && ctx_.top().LastReadAnswered();
+    return result;
+  }
+  // A read that is not retried when empty, only when it failed.
+  QString ReadOnce(const std::function<QString()>& read) {
+    const QString result = ctx_.top().RetryWhileUnanswered(read);
+    readsAnswered_ = readsAnswered_ && ctx_.top().LastReadAnswered();
+    return result;
   }
 
   AppContext& ctx_;
@@ -185,6 +195,7 @@ class ExportRun {
   ExportOptions itemOptions_;
   QString titleFolderName_;
   QString description_;
+  bool readsAnswered_ = true;
   QHash<QString, QString> paipaiTypes_;  // address → type code of its download
 };
 
@@ -303,6 +314,7 @@ GatheredItem ExportRun::Gather(int index) {
   const QString& id = item.id;
   QString title = CleanText(ItemList::EntryTitle(entry));
   itemOptions_ = options_();
+  readsAnswered_ = true;
 
   // A fresh pair every seven items spreads the calls over the pool.
   if (index % 7 == 0) top.PickRandomCredential();
@@ -387,10 +399,13 @@ GatheredItem ExportRun::Gather(int index) {
   Assistant5Extras extras;
   extras.foodSafety =
       Retry([&] { return top.ReadFoodSecurity(id, QStringLiteral("food_security")); });
-  extras.subStock = CleanText(top.ReadItemFields(id, QStringLiteral("sub_stock")));
+  extras.subStock =
+      CleanText(ReadOnce([&] { return top.ReadItemFields(id, QStringLiteral("sub_stock")); }));
   if (TrimBlanks(extras.subStock).isEmpty()) extras.subStock = QStringLiteral("0");
-  extras.size = CleanText(top.ReadItemFields(id, QStringLiteral("item_size")));
-  extras.weight = CleanText(top.ReadItemFields(id, QStringLiteral("item_weight")));
+  extras.size =
+      CleanText(ReadOnce([&] { return top.ReadItemFields(id, QStringLiteral("item_size")); }));
+  extras.weight =
+      CleanText(ReadOnce([&] { return top.ReadItemFields(id, QStringLiteral("item_weight")); }));
 
   // Main values. A read that failed or found no item would give a row
   // without category, price, stock or number.
@@ -428,7 +443,7 @@ GatheredItem ExportRun::Gather(int index) {
     }
   }
   item.passes = TrimBlanks(description_).size() > 2 && TrimBlanks(cleanTitle.title).size() > 2 &&
-                mainValuesRead && mainPicturesStored;
+                mainValuesRead && mainPicturesStored && readsAnswered_;
   description_.clear();
   return item;
 }

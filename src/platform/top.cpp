@@ -136,7 +136,10 @@ QString TopClient::Send(const TopRequest& request) {
   // like a refusal; searching it for tags would pass its <title> off as the
   // item's.
   const QString answer = http_.FetchPageTextUtf8(RequestAddress(request), kLongWait);
-  return IsPlatformAnswer(answer, request.method) ? answer : QString();
+  const bool platform = IsPlatformAnswer(answer, request.method);
+  // "error" names no method: only the error response passes as its answer.
+  lastAnswered_ = platform && !IsPlatformAnswer(answer, QStringLiteral("error"));
+  return platform ? answer : QString();
 }
 
 bool TopClient::PoolCheckNeeded() const { return !IsNumber(credentials_.keyField); }
@@ -180,12 +183,30 @@ void TopClient::PickRandomCredential() {
 QString TopClient::RetryWithEachCredential(const std::function<QString()>& read) {
   const QString result = read();
   if (!CleanText(result).isEmpty()) return result;
+  // One answer of the platform is enough to know the read stands for the
+  // item, also when it was empty.
+  bool answered = lastAnswered_;
   const QList<AppCredential> pool = credentials_.pool;
   for (const AppCredential& pair : pool) {
     credentials_.secretField = pair.secret;
     credentials_.keyField = pair.key;
     const QString again = read();
+    answered = answered || lastAnswered_;
     if (!CleanText(again).isEmpty()) return again;
+  }
+  lastAnswered_ = answered;
+  return result;
+}
+
+QString TopClient::RetryWhileUnanswered(const std::function<QString()>& read) {
+  const QString result = read();
+  if (lastAnswered_) return result;
+  const QList<AppCredential> pool = credentials_.pool;
+  for (const AppCredential& pair : pool) {
+    credentials_.secretField = pair.secret;
+    credentials_.keyField = pair.key;
+    const QString again = read();
+    if (lastAnswered_) return again;
   }
   return result;
 }

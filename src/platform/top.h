@@ -64,6 +64,15 @@ class TopClient {
   // in pool order while its result is empty after CleanText; the pair that
   // gave a result stays current. All empty: the first result is given back.
   QString RetryWithEachCredential(const std::function<QString()>& read);
+  // Runs `read` with the current pair, then, while it brought no answer of
+  // the platform (a failed transfer, an error page, a refusal), with each
+  // pool pair in turn. An empty answer of the platform is an answer.
+  QString RetryWhileUnanswered(const std::function<QString()>& read);
+  // Whether the last request brought the platform's answer for the item:
+  // its response document, not an error response, not a page of something
+  // else. A read whose last request was not answered may not stand for the
+  // item's data.
+  bool LastReadAnswered() const { return lastAnswered_; }
 
   QString ReadItemFields(const QString& numIid, const QString& fields);
   // Each unit's price adjusted and its quantity made uniform by `options`.
@@ -81,6 +90,7 @@ class TopClient {
   Http& http_;
   QStringList& settings_;
   Credentials& credentials_;
+  bool lastAnswered_ = false;
   Clock clock_;
   QRandomGenerator& random_;
 };

@@ -24,6 +24,7 @@
 #include "web/files.h"
 #include "web/http.h"
 #include "web/text.h"
+#include "servicekit.h"
 #include "world.h"
 
 #ifndef Q_OS_WIN
@@ -225,6 +226,111 @@ class TestCli : public QObject {
     QVERIFY(rows.indexOf("40718263520") < rows.indexOf("40718263521"));
     QCOMPARE(QString::fromLatin1(ReadAll(out.filePath("mixed/" + kFailureList))).trimmed(),
              ItemAddress(kDeletedItem));
+  }
+
+  // Faults of the offline world, through the command: every item of the
+  // shop ends as a row, a failure line, or on a list page the report names;
+  // the picture report names exactly the main pictures missing from the
+  // pack, and no row holds an error page's text; the exit status says that
+  // something was lost. ({folder} stands for the service folder.)
+  void faultsLoseNothing_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("noRows");  // the fault leaves no item whole
+    QTest::newRow("list pages, every third") << "shop:青柠小铺/search.htm:error-every=3" << false;
+    QTest::newRow("list pages, one in three") << "shop:青柠小铺/search.htm:fail-rate=0.34,seed=7"
+                                              << false;
+    QTest::newRow("main pictures dropped") << "picspace/bao:drop=1" << true;
+    QTest::newRow("pictures, error pages") << "picspace/:fail-rate=0.3,seed=7" << false;
+    QTest::newRow("main values dropped") << "primary/soft/velmora/{folder}/copy_s3.asp:drop=1"
+                                         << true;
+    QTest::newRow("gateway, error pages") << "gateway/router/rest:fail-rate=0.3,seed=7" << false;
+  }
+  void faultsLoseNothing() {
+    QFETCH(QString, fault);
+    QFETCH(bool, noRows);
+    sandbox::World world;
+    sandbox::WorldOptions options;
+    options.catalogPath = kDemo;
+    QString error;
+    QVERIFY2(world.Start(options, &error), qPrintable(error));
+    QTemporaryDir app;
+    QVERIFY(world.WriteIni(app.path(), &error,
+                           {{"web/short_wait_ms", "2000"},
+                            {"web/long_wait_ms", "5000"},
+                            {"collect/page_retry_ms", "1"},
+                            {"export/picture_retry_ms", "1"}}));
+    const QString folder = world.KitVariables().value(
+        "folder", servicekit::DefaultVariables().value("folder"));
+    QVERIFY2(world.ApplyFaults(QString(fault).replace("{folder}", folder), &error),
+             qPrintable(error));
+    QTemporaryDir out;
+    const QString csv = out.filePath("shop.csv");
+    const Run run = Cli({"--app-dir", app.path(), "--shop", world.ShopRoot(kShop), "--layout", "5x",
+                         "--csv", csv});
+    for (const QString& name : world.ServerNames()) world.Server(name)->ClearFaults();
+
+    const QByteArray bytes = ReadAll(csv);
+    const QString rows = QString::fromUtf16(
+        reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    const QString failures = QString::fromLatin1(ReadAll(out.filePath("shop/" + kFailureList)));
+    const QString report =
+        rivulo::DecodeGbk(ReadAll(out.filePath("shop/" + rivulo::kPictureReportName)));
+    // The unread pages as the shop shows them now; the first list page, which
+    // gives the page count, covers the whole shop.
+    QStringList pages;
+    bool countPageUnread = false;
+    for (const QString& line :
+         rivulo::DecodeGbk(ReadAll(app.filePath(rivulo::kUnreadPagesFile))).split("\r\n")) {
+      if (line.isEmpty()) continue;
+      countPageUnread = countPageUnread || !line.contains("pageNo=");
+      pages << rivulo::Http(std::chrono::milliseconds(2000), std::chrono::milliseconds(5000))
+                   .FetchPageText(line, rivulo::kLongWait);
+    }
+
+    int exported = 0;
+    QStringList mainPictures;  // "item address TAB picture address"
+    QStringList missing;       // those not in the pack
+    for (const sandbox::CatalogItem* item : world.catalog().ShopItems(kShop)) {
+      const QString id = item->numIid;
+      if (item->deleted) continue;  // not on the shop's pages
+      const bool row = rows.contains("\t" + id + "\t");
+      const bool failed = failures.contains("id=" + id + "\r\n");
+      bool onUnreadPage = countPageUnread;
+      for (const QString& page : pages) onUnreadPage = onUnreadPage || page.contains(id);
+      QVERIFY2(int(row) + int(failed) == 1 || (!row && !failed && onUnreadPage),
+               qPrintable(id + QString(" row %1 failed %2 unread page %3: ")
+                                   .arg(row).arg(failed).arg(onUnreadPage) + run.err));
+      exported += row;
+      for (const QString& list : {QStringLiteral("item_imgs"), QStringLiteral("prop_imgs")})
+        for (const auto& entry : item->lists.value(list)) {
+          const QString url = entry.value("url");
+          const QString file = QString(QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Md5)
+                                           .toHex()) + ".tbi";
+          const QString line = rivulo::ItemPageAddress(id, world.Settings().ItemHost()) + "\t" + url;
+          mainPictures << line;
+          if (!QFileInfo::exists(out.filePath("shop/" + file))) {
+            // A row names only pictures of the pack.
+            QVERIFY2(!row, qPrintable(line));
+            missing << line;
+          }
+        }
+    }
+    // Every main picture the report names is missing from the pack, and
+    // every one missing of an item whose pictures were fetched is named.
+    QStringList reported;
+    for (const QString& line : report.split("\r\n"))
+      if (mainPictures.contains(line)) reported << line;
+    for (const QString& line : reported) QVERIFY2(missing.contains(line), qPrintable(line));
+    for (const QString& line : missing) {
+      const QString item = line.section('\t', 0, 0);
+      if (report.contains(item + "\t")) QVERIFY2(reported.contains(line), qPrintable(line));
+    }
+    if (noRows) QCOMPARE(exported, 0);
+    QVERIFY(!rows.contains("Internal Server Error"));
+    // The demo shop's two broken description pictures alone make the pack
+    // incomplete.
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.err.contains(pages.isEmpty() ? "下载" : "个商品列表页没有读取成功"));
   }
 
   void noCredentialWorks() {
