@@ -367,6 +367,7 @@ class TestCollectAdd : public QObject {
   // 2005 items: the first 2000 new ones are listed (one duplicate among
   // them), the rest go to the overflow file untested and without titles.
   void limit_and_overflow_file() {
+    w_.ctx->overflowStarted = false;  // the first overflow of a program run
     w_.AddEntry("60000000005", "已有");
     w_.AddEntry("60000002003", "已有");
     QElapsedTimer timer;
@@ -386,6 +387,13 @@ class TestCollectAdd : public QObject {
     QCOMPARE(w_.LastStatus(), "网址采集完成，成功采集2004条记录，重复记录1条，超出的4条");
     // Titles are on the pages: the walk asked the platform nothing.
     QCOMPARE(w_.world.GatewayHost().RequestCount(), size_t(0));
+
+    // A second overflow in the same program run goes after the first.
+    w_.ctx->items.Clear();
+    w_.Add(kShop, w_.Root("bigshop"));
+    for (int i = 2001; i <= 2005; ++i)
+      expected += "http://" + w_.ItemHost().toLatin1() + "/item.htm?id=" + QByteArray::number(60000000000LL + i) + "\r\n";
+    QCOMPARE(w_.Bytes(kAddOverflowFile), expected);
   }
 
   void exactly_two_thousand() {

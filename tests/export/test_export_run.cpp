@@ -492,6 +492,29 @@ class TestExportRun : public QObject {
              qPrintable(f.ui->messages.last()));
   }
 
+  // A failure list on a full disk: the first failure line it refuses stops
+  // the run with a message naming it; nothing after it counts as exported.
+  void fullDiskForTheFailureList() {
+    if (!QFileInfo::exists("/dev/full")) QSKIP("no device that is always full");
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    f.AddEntries(kCatalogEntries);  // the second one, deleted, fails
+    f.ui->SetText("Text1", f.CsvPath());
+    f.ui->SetChecked("Check6", true);
+    const QString failureList = JoinPath(f.PictureFolderPath(), kFailureListName);
+    QVERIFY(QDir().mkpath(f.PictureFolderPath()));
+    QVERIFY(QFile::link("/dev/full", failureList));
+    const ExportResult result = RunExport(*f.ctx);
+    QCOMPARE(result.stop, ExportResult::Stop::WriteFailed);
+    QCOMPARE(result.path, failureList);
+    QCOMPARE(result.exported, 1);
+    QCOMPARE(result.notReached, 3);
+    QCOMPARE(int(FromUtf16(ReadBytes(f.CsvPath()).mid(2)).count('\r')), 1);
+    QCOMPARE(f.ui->statusLines.last(), QString("下载完成,共下载5个，成功下载1个，下载失败4个"));
+    QVERIFY2(f.ui->messages.last().startsWith("无法写入文件，导出已停止：" + failureList + "\n"),
+             qPrintable(f.ui->messages.last()));
+  }
+
   // The worked example: twelve entries, one of them a deleted item. Each row
   // and failure line is on disk as soon as its item is done.
   void statusTextsAndFlushing() {

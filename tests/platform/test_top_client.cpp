@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
+#include <httplib.h>
 
 #include "gateway_fixture.h"
 #include "web/text.h"
@@ -132,6 +133,51 @@ class TestTopClient : public QObject {
     QFETCH(QString, name);
     QFETCH(QString, value);
     QCOMPARE(rivulo::TagValue(answer, name), value);
+  }
+
+  // Only the platform's own document is an answer: a proxy's page, a page
+  // cut off or another method's answer is a failed read.
+  void platformAnswer_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("accepted");
+    const QString decl = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
+    QTest::newRow("item answer") << decl + "<item_get_response><item><title>T</title></item></item_get_response><!--top-->" << true;
+    QTest::newRow("empty item answer") << decl + "<item_get_response/>" << true;
+    QTest::newRow("error answer") << decl + "<error_response><code>7</code></error_response>" << true;
+    QTest::newRow("without declaration") << "<item_get_response><item/></item_get_response>" << true;
+    QTest::newRow("JSON") << " {\"item_get_response\":{\"item\":{\"title\":\"T\"}}}" << true;
+    QTest::newRow("JSON error") << "{\"error_response\":{\"code\":7}}" << true;
+    QTest::newRow("proxy page") << "<html><head><title>502 Bad Gateway</title></head></html>" << false;
+    QTest::newRow("cut off") << decl + "<item_get_response><item><title>T</title>" << false;
+    QTest::newRow("JSON cut off") << "{\"item_get_response\":{\"item\":{" << false;
+    QTest::newRow("another method") << decl + "<items_get_response></items_get_response>" << false;
+    QTest::newRow("longer root") << decl + "<item_get_responses></item_get_responses>" << false;
+    QTest::newRow("root later in a page") << "<p><item_get_response></item_get_response>" << false;
+    QTest::newRow("empty") << "" << false;
+  }
+  void platformAnswer() {
+    QFETCH(QString, answer);
+    QFETCH(bool, accepted);
+    QCOMPARE(rivulo::IsPlatformAnswer(answer, "taobao.item.get"), accepted);
+  }
+
+  // A gateway behind a proxy that answers its own error page: no title is
+  // taken from it, and the pool check accepts no pair on it.
+  void proxyPageIsNoAnswer() {
+    sandbox::LoopbackServer proxy;
+    proxy.Get("/router/rest", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 502;
+      res.set_content("<html><head><title>502 Bad Gateway</title></head></html>", "text/html");
+    });
+    QVERIFY(proxy.Start());
+    w().settings[rivulo::slot::kGateway] = proxy.Root() + "/router/rest";
+    w().settings[rivulo::slot::kTestItem] = "http://127.0.0.1/item.htm?id=503";
+    w().credentials = rivulo::Credentials();
+    w().credentials.rawSlots[0] = SecretOf(1);
+    w().credentials.rawSlots[1] = KeyOf(1);
+    QVERIFY(!w().top.EnsureCredentialPool());
+    QCOMPARE(w().top.ReadItemFields("503", "title"), kTabs45);
+    QVERIFY(!w().top.LastReadAnswered());
   }
 
   void addressOrder_data() {

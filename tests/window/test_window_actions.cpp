@@ -152,6 +152,40 @@ class TestWindowActions : public QObject {
     QVERIFY(!Find<QPushButton>("Command13")->isEnabled());
   }
 
+  // Closing the window during an export: the item in progress is finished
+  // (a whole row or a failure line), the entries not reached go to the
+  // failure list, and the window closes once the run has stopped.
+  void closingDuringAnExport() {
+    const int listed = Find<QListWidget>("List1")->count();
+    const QString csv = QDir::toNativeSeparators(out_.filePath("closed.csv"));
+    Find<QLineEdit>("Text1")->setText(csv);
+    // The run selects each entry as it starts it: the third one closes.
+    for (int i = 0; i < listed; ++i) window_->context().items.SetSelected(i, false);
+    const auto closer = connect(&window_->context().items, &ItemList::SelectionChanged, this,
+                                [this](int index, bool selected) {
+                                  if (index == 2 && selected) window_->close();
+                                });
+    messages_.clear();
+    Click("Command12");
+    disconnect(closer);
+    QVERIFY(!window_->isVisible());
+    QVERIFY(messages_.isEmpty());  // no box waits for a person on the way out
+
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QStringDecoder(QStringConverter::Utf16LE).decode(file.readAll().mid(2));
+    QStringList rows = text.split("\n\r");
+    rows.removeFirst();  // the header lines
+    for (const QString& row : rows)
+      QCOMPARE(int(QString(row).remove('\n').count('\t')), 48);  // 49 columns, none cut off
+    QFile failures(out_.filePath("closed/未下载成功的商品网址.txt"));
+    QVERIFY(failures.open(QIODevice::ReadOnly));
+    const int failed = int(failures.readAll().count("\r\n"));
+    QCOMPARE(int(rows.size()) + failed, listed);
+    QVERIFY(rows.size() <= 3);
+    QVERIFY(failed >= listed - 3);
+  }
+
   void cleanupTestCase() { window_.reset(); }
 };
 
