@@ -8,6 +8,7 @@
 
 #include "collect/actions.h"
 #include "collect/collect.h"
+#include "browser/browser.h"
 #include "collect/listpage.h"
 #include "shell/context.h"
 #include "shell/openweb.h"
@@ -299,6 +300,9 @@ AddResult CollectAddresses(AppContext& ctx, const AddRequest& request,
     return refused;
   }
 
+  // A shop may lead only a browser to its list: the walk resolves such
+  // pages with the browser engine.
+  if (!ctx.http.HasResolverFactory()) ctx.http.SetResolverFactory(MakeBrowserResolver);
   AddRun run(ctx, progress);
   if (progress) progress(AddProgress());
   if (single)

@@ -8,7 +8,6 @@
 #include <QStringDecoder>
 #include <QTimer>
 
-#include "web/browser.h"
 #include "web/config.h"
 #include "web/files.h"
 #include "web/text.h"
@@ -210,7 +209,7 @@ QString Http::DownloadFile(const QString& address, const QString& targetPath) {
 
 QString Http::ResolveFinalAddress(const QString& address) {
   if (!address.startsWith(QLatin1String("http://"))) return QString();
-  if (!resolver_) resolver_ = MakeBrowserResolver();
+  if (!resolver_ && resolverFactory_) resolver_ = resolverFactory_();
   if (!resolver_) return QString();
   return resolver_->Resolve(address, longWait_);
 }

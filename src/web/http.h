@@ -69,12 +69,19 @@ class Http : public QObject {
 
   // The address a browser engine shows after loading `address` and following
   // its redirects, page-script redirects included; "" unless the address
-  // begins with "http://".
+  // begins with "http://", and "" without a resolver (see
+  // SetResolverFactory).
   QString ResolveFinalAddress(const QString& address);
 
   void SetWaits(std::chrono::milliseconds shortWait, std::chrono::milliseconds longWait);
   // Replaces the browser engine (tests without one).
   void SetResolver(std::unique_ptr<FinalAddressResolver> resolver);
+  // How the resolver is made when the first address is resolved. Only what
+  // needs the browser engine (the add action's list walk) links it and
+  // sets its factory here.
+  using ResolverFactory = std::function<std::unique_ptr<FinalAddressResolver>()>;
+  void SetResolverFactory(ResolverFactory factory) { resolverFactory_ = std::move(factory); }
+  bool HasResolverFactory() const { return bool(resolverFactory_); }
 
   // Requests put on the wire so far (retries included).
   quint64 RequestsSent() const { return requestsSent_; }
@@ -88,6 +95,7 @@ class Http : public QObject {
   std::chrono::milliseconds shortWait_;
   std::chrono::milliseconds longWait_;
   std::unique_ptr<FinalAddressResolver> resolver_;
+  ResolverFactory resolverFactory_;
   quint64 requestsSent_ = 0;
 };
 
