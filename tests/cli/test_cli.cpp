@@ -496,6 +496,26 @@ class TestCli : public QObject {
     QCOMPARE(seen.join(' '), hosts);
   }
 
+  // A rate fault fails about its share of the calls, the same calls for the
+  // same seed, and other calls for another seed.
+  void rateFaultIsRepeatable() {
+    sandbox::Fault fault;
+    fault.failRate = 0.3;
+    fault.seed = 7;
+    sandbox::Fault other = fault;
+    other.seed = 8;
+    QList<bool> first, again, otherSeed;
+    for (int call = 1; call <= 1000; ++call) {
+      first << sandbox::FailsAtRate(fault, "/search.htm", call);
+      again << sandbox::FailsAtRate(fault, "/search.htm", call);
+      otherSeed << sandbox::FailsAtRate(other, "/search.htm", call);
+    }
+    QCOMPARE(again, first);
+    QVERIFY(otherSeed != first);
+    const auto failed = first.count(true);
+    QVERIFY2(failed > 250 && failed < 350, qPrintable(QString::number(failed)));
+  }
+
   // A fault reaches its host and route only.
   void faultsApplyToTheirHost() {
     sandbox::World world;
