@@ -6,9 +6,9 @@
 #include <optional>
 #include <utility>
 
+#include "browser/browser.h"
 #include "collect/actions.h"
 #include "collect/collect.h"
-#include "browser/browser.h"
 #include "collect/listpage.h"
 #include "shell/context.h"
 #include "shell/openweb.h"

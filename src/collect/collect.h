@@ -53,8 +53,8 @@ struct AddResult {
   long long overflow = 0;  // addresses written (or meant) for the overflow file
   QString overflowFile;
   bool overflowLost = false;  // the overflow file refused its lines
-  QStringList unreadPages;  // list pages that stayed unreadable after their retry
-  QString unreadPagesFile;  // where their addresses went ("" when none)
+  QStringList unreadPages;    // list pages that stayed unreadable after their retry
+  QString unreadPagesFile;    // where their addresses went ("" when none)
 
   // Nothing the walk met was left out of the list.
   bool Complete() const {

@@ -98,7 +98,7 @@ struct GatheredItem {
   QString id;
   QString address;  // the item page address, for the failure list and the report
   Layout layout = Layout::Assistant4;
-  QString row;      // empty: no row
+  QString row;          // empty: no row
   bool passes = false;  // title and description are there, every read was answered,
                         // the main values were read, every main picture is stored
   QList<PictureFailure> failedPictures;
@@ -213,8 +213,8 @@ bool ExportRun::Prepare() {
   pictureFolder_ = PictureFolder(typed, ctx_.folder);
   // A bare file name lies in the application folder, beside its pictures,
   // whatever the working directory is.
-  csvPath_ = typed.contains(PathSeparator()) ? typed
-                                             : JoinPath(csvFolder_, NameFromPath(typed, true));
+  csvPath_ =
+      typed.contains(PathSeparator()) ? typed : JoinPath(csvFolder_, NameFromPath(typed, true));
   if (!PathExists(pictureFolder_)) MakeFolder(pictureFolder_);
 
   // The failure list lives in the picture folder: without the folder every
@@ -292,8 +292,8 @@ void ExportRun::Stop(ExportResult::Stop why, const QString& path, int firstNotRe
     ++result_.failed;
     // The failure list may be the file that refused: what it does not take
     // is still counted and named by the closing message.
-    WriteFailure(ItemPageAddress(TrimBlanks(ItemList::EntryId(ctx_.items.At(i))),
-                                 ctx_.config.ItemHost()));
+    WriteFailure(
+        ItemPageAddress(TrimBlanks(ItemList::EntryId(ctx_.items.At(i))), ctx_.config.ItemHost()));
   }
 }
 
@@ -328,7 +328,8 @@ GatheredItem ExportRun::Gather(int index) {
   // Location.
   const QString location = DecodeEntities(
       CleanText(Retry([&] { return top.ReadItemFields(id, QStringLiteral("location")); })));
-  const QString state = TextBetween(location, QStringLiteral("<state>"), QStringLiteral("</state>"));
+  const QString state =
+      TextBetween(location, QStringLiteral("<state>"), QStringLiteral("</state>"));
   const QString city = TextBetween(location, QStringLiteral("<city>"), QStringLiteral("</city>"));
 
   // Pictures.
@@ -370,11 +371,11 @@ GatheredItem ExportRun::Gather(int index) {
     markers.referenceAfter = ctx_.settings.value(slot::kReferenceAfter);
     const QString list = DescriptionPictureList(description_, markers, pictures.onlyPictureSpace);
     const Config& config = ctx_.config;
-    descriptionAddresses = DescriptionPictureAddresses(
-        list, {{config.Text(QStringLiteral("export/rewrite1_from")),
-                config.Text(QStringLiteral("export/rewrite1_to"))},
-               {config.Text(QStringLiteral("export/rewrite2_from")),
-                config.Text(QStringLiteral("export/rewrite2_to"))}});
+    descriptionAddresses =
+        DescriptionPictureAddresses(list, {{config.Text(QStringLiteral("export/rewrite1_from")),
+                                            config.Text(QStringLiteral("export/rewrite1_to"))},
+                                           {config.Text(QStringLiteral("export/rewrite2_from")),
+                                            config.Text(QStringLiteral("export/rewrite2_to"))}});
   }
 
   // Downloads.
@@ -425,7 +426,9 @@ GatheredItem ExportRun::Gather(int index) {
   // Row.
   item.layout = now.layout;
   switch (item.layout) {
-    case Layout::Assistant4: item.row = Assistant4Row(values); break;
+    case Layout::Assistant4:
+      item.row = Assistant4Row(values);
+      break;
     case Layout::Assistant5:
       extras.sellerNick = now.ownShop.nick;
       item.row = Assistant5Row(values, extras);
@@ -531,16 +534,16 @@ void ExportRun::DownloadDescriptionPictures(GatheredItem& item, const QStringLis
     if (k == 0 && !PathExists(target)) MakeFolder(target);
     if (TrimBlanks(address).startsWith(QLatin1String("http://"))) {
       const QString stem = PictureFileStem(address);
-      const QString type = Download(TrimBlanks(address), JoinPath(target, stem + QLatin1String(".x")));
+      const QString type =
+          Download(TrimBlanks(address), JoinPath(target, stem + QLatin1String(".x")));
       const QString storedName = stem + QLatin1Char('.') + type;
       const QString storedPath = JoinPath(target, storedName);
       if (!type.isEmpty()) {
-        const QString reference =
-            layout == Layout::Assistant5
-                ? QLatin1String("FILE:///") + csvFolder_ + QLatin1Char('/') +
-                      NameFromPath(csvPath_, false) + QLatin1Char('/') + titleFolderName_ +
-                      QLatin1Char('/') + storedName
-                : storedPath;
+        const QString reference = layout == Layout::Assistant5
+                                      ? QLatin1String("FILE:///") + csvFolder_ + QLatin1Char('/') +
+                                            NameFromPath(csvPath_, false) + QLatin1Char('/') +
+                                            titleFolderName_ + QLatin1Char('/') + storedName
+                                      : storedPath;
         description_ = ReplacePictureAddress(description_, address, reference);
       } else {
         item.failedPictures.append({item.address, TrimBlanks(address)});

@@ -76,12 +76,12 @@ struct ExportResult {
     WrongExtension,  // the CSV path does not end in ".csv"; nothing touched
     FolderNotMade,   // the picture folder (and so the failure list) cannot be made
     CsvNotCreated,
-    WriteFailed,     // a file of the pack refused a write; `path` names it
-    Closed,          // the program was closed during the run
+    WriteFailed,  // a file of the pack refused a write; `path` names it
+    Closed,       // the program was closed during the run
   };
-  int items = 0;     // entries of the list
-  int exported = 0;  // rows written
-  int failed = 0;    // items that went to the failure list, those not reached included
+  int items = 0;       // entries of the list
+  int exported = 0;    // rows written
+  int failed = 0;      // items that went to the failure list, those not reached included
   int notReached = 0;  // entries after an early stop
   QList<PictureFailure> failedPictures;
   Stop stop = Stop::None;
@@ -92,9 +92,7 @@ struct ExportResult {
            stop == Stop::CsvNotCreated;
   }
   // Every item a row, every picture stored, no early stop.
-  bool Complete() const {
-    return stop == Stop::None && failed == 0 && failedPictures.isEmpty();
-  }
+  bool Complete() const { return stop == Stop::None && failed == 0 && failedPictures.isEmpty(); }
 };
 
 // Runs the export from the start to its closing message.

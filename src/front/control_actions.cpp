@@ -22,10 +22,10 @@ const QStringList kAddControls = {
     QStringLiteral("Command14"), kAppParametersButton,        kAddressBox};
 
 // The buttons the import disables; the address box stays usable.
-const QStringList kImportControls = {
-    QStringLiteral("Command2"),  QStringLiteral("Command3"),  QStringLiteral("Command9"),
-    QStringLiteral("Command11"), QStringLiteral("Command12"), QStringLiteral("Command7"),
-    QStringLiteral("Command14"), kAppParametersButton};
+const QStringList kImportControls = {QStringLiteral("Command2"),  QStringLiteral("Command3"),
+                                     QStringLiteral("Command9"),  QStringLiteral("Command11"),
+                                     QStringLiteral("Command12"), QStringLiteral("Command7"),
+                                     QStringLiteral("Command14"), kAppParametersButton};
 
 // The controls an export disables from its preparation to its end; the
 // entries of the list cannot change meanwhile.
