@@ -107,6 +107,18 @@ struct GatheredItem {
   QString descriptionText;
 };
 
+// The state of one item while it is gathered; nothing of it outlives the
+// item.
+struct ItemWork {
+  int number = 0;  // from 1
+  ExportOptions options;
+  QString titleFolderName;
+  QString description;
+  QHash<QString, QString> paipaiTypes;  // address → type code of its download
+  bool readsAnswered = true;
+  GatheredItem item;
+};
+
 class ExportRun {
  public:
   ExportRun(AppContext& context, const ExportOptionsSource& options,
@@ -136,21 +148,21 @@ class ExportRun {
   void Finish();
 
   // Per item.
-  void DownloadMainPictures(GatheredItem& item, const QStringList& pieces, int pictureCount);
-  void DownloadDescriptionPictures(GatheredItem& item, const QStringList& addresses,
-                                   int firstNumber, int pictureCount);
+  void DownloadMainPictures(ItemWork& work, const QStringList& pieces, int pictureCount);
+  void DownloadDescriptionPictures(ItemWork& work, const QStringList& addresses, int firstNumber,
+                                   int pictureCount);
   // A picture stored, or fetched once more after a pause; "" when it still
   // failed.
   QString Download(const QString& address, const QString& target);
-  QStringList PaipaiPictures(const QStringList& pieces);
+  QStringList PaipaiPictures(const ItemWork& work, const QStringList& pieces);
   void Report(const ExportProgress& p) {
     if (progress_) progress_(p);
   }
-  void PictureProgress(int pictureCount, int pictureNumber) {
+  void PictureProgress(const ItemWork& work, int pictureCount, int pictureNumber) {
     ExportProgress p;
     p.phase = ExportProgress::Phase::Picture;
     p.items = ctx_.items.Count();
-    p.item = itemNumber_;
+    p.item = work.number;
     p.pictures = pictureCount;
     p.picture = pictureNumber;
     Report(p);
@@ -164,15 +176,15 @@ class ExportRun {
   void Stop(ExportResult::Stop why, const QString& path, int firstNotReached);
   // A read retried with each pair while it is empty; an item whose read
   // never brought the platform's answer cannot be written from it.
-  QString Retry(const std::function<QString()>& read) {
+  QString Retry(ItemWork& work, const std::function<QString()>& read) {
     const QString result = ctx_.top().RetryWithEachCredential(read);
-    readsAnswered_ = readsAnswered_ && ctx_.top().LastReadAnswered();
+    work.readsAnswered = work.readsAnswered && ctx_.top().LastReadAnswered();
     return result;
   }
   // A read that is not retried when empty, only when it failed.
-  QString ReadOnce(const std::function<QString()>& read) {
+  QString ReadOnce(ItemWork& work, const std::function<QString()>& read) {
     const QString result = ctx_.top().RetryWhileUnanswered(read);
-    readsAnswered_ = readsAnswered_ && ctx_.top().LastReadAnswered();
+    work.readsAnswered = work.readsAnswered && ctx_.top().LastReadAnswered();
     return result;
   }
 
@@ -189,14 +201,6 @@ class ExportRun {
   QFile failures_;
   QFile pictureReport_;
   RunServiceTexts texts_;
-
-  // The item being gathered.
-  int itemNumber_ = 0;
-  ExportOptions itemOptions_;
-  QString titleFolderName_;
-  QString description_;
-  bool readsAnswered_ = true;
-  QHash<QString, QString> paipaiTypes_;  // address → type code of its download
 };
 
 bool ExportRun::Prepare() {
@@ -299,66 +303,71 @@ void ExportRun::Stop(ExportResult::Stop why, const QString& path, int firstNotRe
 
 GatheredItem ExportRun::Gather(int index) {
   TopClient& top = ctx_.top();
-  itemNumber_ = index + 1;
+  ItemWork work;
+  work.number = index + 1;
+  GatheredItem& item = work.item;
   ctx_.items.SetSelected(index, true);
   ExportProgress itemProgress;
   itemProgress.phase = ExportProgress::Phase::Item;
   itemProgress.items = ctx_.items.Count();
-  itemProgress.item = itemNumber_;
+  itemProgress.item = work.number;
   Report(itemProgress);
 
-  GatheredItem item;
   const QString entry = ctx_.items.At(index);
   item.id = TrimBlanks(ItemList::EntryId(entry));
   item.address = ItemPageAddress(item.id, ctx_.config.ItemHost());
   const QString& id = item.id;
   QString title = CleanText(ItemList::EntryTitle(entry));
-  itemOptions_ = options_();
-  readsAnswered_ = true;
+  work.options = options_();
 
   // A fresh pair every seven items spreads the calls over the pool.
   if (index % 7 == 0) top.PickRandomCredential();
 
   // Title.
   if (TrimBlanks(title).isEmpty())
-    title = CleanText(Retry([&] { return top.ReadItemFields(id, QStringLiteral("title")); }));
+    title = CleanText(Retry(work, [&] { return top.ReadItemFields(id, QStringLiteral("title")); }));
   const CleanedTitle cleanTitle = TitleCleanUp(title);
-  titleFolderName_ = TitleFolderName(cleanTitle.shortTitle, id);
+  work.titleFolderName = TitleFolderName(cleanTitle.shortTitle, id);
 
   // Location.
   const QString location = DecodeEntities(
-      CleanText(Retry([&] { return top.ReadItemFields(id, QStringLiteral("location")); })));
+      CleanText(Retry(work, [&] { return top.ReadItemFields(id, QStringLiteral("location")); })));
   const QString state =
       TextBetween(location, QStringLiteral("<state>"), QStringLiteral("</state>"));
   const QString city = TextBetween(location, QStringLiteral("<city>"), QStringLiteral("</city>"));
 
   // Pictures.
-  const Layout layout = itemOptions_.layout;
+  const Layout layout = work.options.layout;
   const QString itemEntries = PictureEntries(
-      DecodeEntities(Retry([&] {
-        return top.ReadItemFields(id, QStringLiteral("item_img.position,item_img.url"));
-      })),
+      DecodeEntities(Retry(work,
+                           [&] {
+                             return top.ReadItemFields(
+                                 id, QStringLiteral("item_img.position,item_img.url"));
+                           })),
       QStringLiteral("</item_img>"), layout);
   const QString propertyEntries = PictureEntries(
-      DecodeEntities(Retry([&] {
-        return top.ReadItemFields(id, QStringLiteral("prop_img.properties,prop_img.url"));
-      })),
+      DecodeEntities(Retry(work,
+                           [&] {
+                             return top.ReadItemFields(
+                                 id, QStringLiteral("prop_img.properties,prop_img.url"));
+                           })),
       QStringLiteral("</prop_img>"), layout);
   const MainPictures main = MainPicturesOf(itemEntries, propertyEntries, layout);
 
   // Stock-keeping units.
   const QString skuText =
       QLatin1Char('"') +
-      Retry([&] { return top.ReadItemSkus(id, texts_.skuFieldList, options_().price); }) +
+      Retry(work, [&] { return top.ReadItemSkus(id, texts_.skuFieldList, options_().price); }) +
       QLatin1Char('"');
 
   // Description.
-  description_ = DescriptionCleanUp(
-      DecodeEntities(Retry([&] { return top.ReadItemFields(id, QStringLiteral("desc")); })));
-  if (itemOptions_.replace) description_ = ApplyReplacementPairs(itemOptions_.pairs, description_);
+  work.description = DescriptionCleanUp(
+      DecodeEntities(Retry(work, [&] { return top.ReadItemFields(id, QStringLiteral("desc")); })));
+  if (work.options.replace)
+    work.description = ApplyReplacementPairs(work.options.pairs, work.description);
 
   // Description pictures.
-  const PictureOptions pictures = itemOptions_.pictures;
+  const PictureOptions pictures = work.options.pictures;
   QStringList descriptionAddresses;
   if (!pictures.noDescriptionPictures) {
     DescriptionMarkers markers;
@@ -369,7 +378,8 @@ GatheredItem ExportRun::Gather(int index) {
     markers.addressAfter = ctx_.settings.value(slot::kPictureAddressAfter);
     markers.referenceBefore = ctx_.settings.value(slot::kReferenceBefore);
     markers.referenceAfter = ctx_.settings.value(slot::kReferenceAfter);
-    const QString list = DescriptionPictureList(description_, markers, pictures.onlyPictureSpace);
+    const QString list =
+        DescriptionPictureList(work.description, markers, pictures.onlyPictureSpace);
     const Config& config = ctx_.config;
     descriptionAddresses =
         DescriptionPictureAddresses(list, {{config.Text(QStringLiteral("export/rewrite1_from")),
@@ -380,44 +390,46 @@ GatheredItem ExportRun::Gather(int index) {
 
   // Downloads.
   const int pictureCount = int(main.addresses.size() + descriptionAddresses.size());
-  paipaiTypes_.clear();
+  work.paipaiTypes.clear();
   item.layout = layout;
-  DownloadMainPictures(item, main.addresses, pictureCount);
+  DownloadMainPictures(work, main.addresses, pictureCount);
   // A row whose picture column names files that are not in the pack would
   // be imported with broken pictures: the item fails instead.
   const bool mainPicturesStored = item.failedPictures.isEmpty();
   if (!pictures.noDescriptionPictures)
-    DownloadDescriptionPictures(item, descriptionAddresses, int(main.addresses.size()) + 1,
+    DownloadDescriptionPictures(work, descriptionAddresses, int(main.addresses.size()) + 1,
                                 pictureCount);
 
   // Link removal.
-  if (!pictures.noDescriptionPictures && description_.contains(texts_.pictureSpaceMarker))
-    description_ = RemoveTagsContaining(description_, texts_.pictureSpaceMarker);
+  if (!pictures.noDescriptionPictures && work.description.contains(texts_.pictureSpaceMarker))
+    work.description = RemoveTagsContaining(work.description, texts_.pictureSpaceMarker);
   if (options_().removeLinks)
-    description_ = RemoveTagsContaining(description_, ctx_.settings.value(slot::kLinkRemovalKey));
+    work.description =
+        RemoveTagsContaining(work.description, ctx_.settings.value(slot::kLinkRemovalKey));
 
   // Food safety, sub-stock, size, weight.
   Assistant5Extras extras;
   extras.foodSafety =
-      Retry([&] { return top.ReadFoodSecurity(id, QStringLiteral("food_security")); });
-  extras.subStock =
-      CleanText(ReadOnce([&] { return top.ReadItemFields(id, QStringLiteral("sub_stock")); }));
+      Retry(work, [&] { return top.ReadFoodSecurity(id, QStringLiteral("food_security")); });
+  extras.subStock = CleanText(
+      ReadOnce(work, [&] { return top.ReadItemFields(id, QStringLiteral("sub_stock")); }));
   if (TrimBlanks(extras.subStock).isEmpty()) extras.subStock = QStringLiteral("0");
-  extras.size =
-      CleanText(ReadOnce([&] { return top.ReadItemFields(id, QStringLiteral("item_size")); }));
-  extras.weight =
-      CleanText(ReadOnce([&] { return top.ReadItemFields(id, QStringLiteral("item_weight")); }));
+  extras.size = CleanText(
+      ReadOnce(work, [&] { return top.ReadItemFields(id, QStringLiteral("item_size")); }));
+  extras.weight = CleanText(
+      ReadOnce(work, [&] { return top.ReadItemFields(id, QStringLiteral("item_weight")); }));
 
   // Main values. A read that failed or found no item would give a row
   // without category, price, stock or number.
-  const QString mainRead = Retry([&] { return top.ReadItemFields(id, texts_.mainFieldList); });
+  const QString mainRead =
+      Retry(work, [&] { return top.ReadItemFields(id, texts_.mainFieldList); });
   const bool mainValuesRead = !CleanText(mainRead).isEmpty();
   QStringList values = SplitMainValues(mainRead);
   ItemFacts facts;
   facts.title = cleanTitle.title;
   facts.state = state;
   facts.city = city;
-  facts.description = description_;
+  facts.description = work.description;
   facts.pictureField = main.pictureField;
   facts.skuText = skuText;
   const ExportOptions now = options_();
@@ -434,20 +446,20 @@ GatheredItem ExportRun::Gather(int index) {
       item.row = Assistant5Row(values, extras);
       break;
     case Layout::Paipai: {
-      const QString titleFolder = JoinPath(pictureFolder_, titleFolderName_);
+      const QString titleFolder = JoinPath(pictureFolder_, work.titleFolderName);
       if (!PathExists(titleFolder)) {
         MakeFolder(titleFolder);
         WaitForPath(titleFolder, ctx_.config.Millis(QStringLiteral("export/title_folder_wait_ms")));
       }
       item.descriptionFile = PaipaiDescriptionFileName(id, cleanTitle.shortTitle);
-      item.descriptionText = description_ + QLatin1String("\r\n");
-      item.row = PaipaiRow(values, PaipaiPictures(main.addresses), item.descriptionFile);
+      item.descriptionText = work.description + QLatin1String("\r\n");
+      item.row = PaipaiRow(values, PaipaiPictures(work, main.addresses), item.descriptionFile);
       break;
     }
   }
-  item.passes = TrimBlanks(description_).size() > 2 && TrimBlanks(cleanTitle.title).size() > 2 &&
-                mainValuesRead && mainPicturesStored && readsAnswered_;
-  description_.clear();
+  item.passes = TrimBlanks(work.description).size() > 2 &&
+                TrimBlanks(cleanTitle.title).size() > 2 && mainValuesRead && mainPicturesStored &&
+                work.readsAnswered;
   return item;
 }
 
@@ -497,12 +509,12 @@ QString ExportRun::Download(const QString& address, const QString& target) {
   return type;
 }
 
-void ExportRun::DownloadMainPictures(GatheredItem& item, const QStringList& pieces,
-                                     int pictureCount) {
+void ExportRun::DownloadMainPictures(ItemWork& work, const QStringList& pieces, int pictureCount) {
+  GatheredItem& item = work.item;
   const bool paipai = item.layout == Layout::Paipai;
   for (int k = 0; k < pieces.size(); ++k) {
     const QString& piece = pieces.at(k);
-    PictureProgress(pictureCount, k + 1);
+    PictureProgress(work, pictureCount, k + 1);
     if (k == 0 && !PathExists(pictureFolder_)) MakeFolder(pictureFolder_);
     const QString address = TrimBlanks(piece);
     // The piece after the last ";" is no picture; any other piece is named
@@ -514,23 +526,24 @@ void ExportRun::DownloadMainPictures(GatheredItem& item, const QStringList& piec
               : Download(address, paipai ? JoinPath(pictureFolder_,
                                                     PaipaiPictureName(piece) + QLatin1String("jpg"))
                                          : JoinPath(pictureFolder_, MainPictureFileName(piece)));
-      if (paipai) paipaiTypes_[piece] = type;
+      if (paipai) work.paipaiTypes[piece] = type;
       if (type.isEmpty()) item.failedPictures.append({item.address, address});
     }
     ui_.Pump();
   }
 }
 
-void ExportRun::DownloadDescriptionPictures(GatheredItem& item, const QStringList& addresses,
+void ExportRun::DownloadDescriptionPictures(ItemWork& work, const QStringList& addresses,
                                             int firstNumber, int pictureCount) {
+  GatheredItem& item = work.item;
   const Layout layout = item.layout;
   const QString target =
-      layout == Layout::Paipai ? pictureFolder_ : JoinPath(pictureFolder_, titleFolderName_);
+      layout == Layout::Paipai ? pictureFolder_ : JoinPath(pictureFolder_, work.titleFolderName);
   const QString placeholder =
       PlaceholderPictureAddress(ctx_.config.Text(QStringLiteral("export/placeholder_host")));
   for (int k = 0; k < addresses.size(); ++k) {
     const QString& address = addresses.at(k);
-    PictureProgress(pictureCount, firstNumber + k);
+    PictureProgress(work, pictureCount, firstNumber + k);
     if (k == 0 && !PathExists(target)) MakeFolder(target);
     if (TrimBlanks(address).startsWith(QLatin1String("http://"))) {
       const QString stem = PictureFileStem(address);
@@ -542,27 +555,27 @@ void ExportRun::DownloadDescriptionPictures(GatheredItem& item, const QStringLis
         const QString reference = layout == Layout::Assistant5
                                       ? QLatin1String("FILE:///") + csvFolder_ + QLatin1Char('/') +
                                             NameFromPath(csvPath_, false) + QLatin1Char('/') +
-                                            titleFolderName_ + QLatin1Char('/') + storedName
+                                            work.titleFolderName + QLatin1Char('/') + storedName
                                       : storedPath;
-        description_ = ReplacePictureAddress(description_, address, reference);
+        work.description = ReplacePictureAddress(work.description, address, reference);
       } else {
         item.failedPictures.append({item.address, TrimBlanks(address)});
         if (address.contains(texts_.pictureSpaceMarker))
-          description_ = ReplacePictureAddress(description_, address,
-                                               layout == Layout::Paipai ? QString() : placeholder);
+          work.description = ReplacePictureAddress(
+              work.description, address, layout == Layout::Paipai ? QString() : placeholder);
       }
-      if (itemOptions_.pictures.watermark) WatermarkDescriptionPicture(ctx_, storedPath);
+      if (work.options.pictures.watermark) WatermarkDescriptionPicture(ctx_, storedPath);
     }
     ui_.Pump();
   }
 }
 
-QStringList ExportRun::PaipaiPictures(const QStringList& pieces) {
+QStringList ExportRun::PaipaiPictures(const ItemWork& work, const QStringList& pieces) {
   QStringList pictures;
   for (int k = 0; k < pieces.size(); ++k) {
     // The piece after the last ";" is no picture.
     if (k == pieces.size() - 1 && pieces.at(k).isEmpty()) break;
-    pictures << PaipaiPictureName(pieces.at(k)) + paipaiTypes_.value(pieces.at(k));
+    pictures << PaipaiPictureName(pieces.at(k)) + work.paipaiTypes.value(pieces.at(k));
   }
   return pictures;
 }
