@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
   bool sourcesComplete = true;
   for (const rivulo::CliSource& source : options.sources) {
     if (source.kind == rivulo::SourceKind::Import) {
-      const rivulo::ImportResult imported = rivulo::ImportAddresses(ctx, source.value);
+      const rivulo::ImportResult imported = rivulo::ImportAddresses(ctx, {source.value});
       if (imported.outcome == rivulo::ImportResult::Outcome::NoCredential) {
         ui.EndProgress();
         return kNoCredential;

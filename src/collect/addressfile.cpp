@@ -58,7 +58,8 @@ bool IsImportableAddress(const QString& field) {
          field.size() > 20;
 }
 
-ImportResult ImportAddresses(AppContext& ctx, const QString& path) {
+ImportResult ImportAddresses(AppContext& ctx, const ImportRequest& request) {
+  const QString& path = request.file;
   ImportResult result;
   if (path.isEmpty() || !AcceptedFileName(path)) {
     result.outcome = ImportResult::Outcome::NotAnAddressFile;

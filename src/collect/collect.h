@@ -66,6 +66,10 @@ struct AddResult {
 AddResult CollectAddresses(AppContext& ctx, const AddRequest& request,
                            const AddProgressCallback& progress = {});
 
+struct ImportRequest {
+  QString file;  // the address file
+};
+
 struct ImportResult {
   enum class Outcome { Done, NotAnAddressFile, NoCredential };
   Outcome outcome = Outcome::Done;
@@ -77,7 +81,7 @@ struct ImportResult {
 
 // "导入网址": appends the items of an address file; a name without "txt" is
 // no address file.
-ImportResult ImportAddresses(AppContext& ctx, const QString& file);
+ImportResult ImportAddresses(AppContext& ctx, const ImportRequest& request);
 
 // "导出网址": writes the list to `file` as one item page address per line;
 // a name without "txt" writes nothing. False when nothing was written.

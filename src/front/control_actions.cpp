@@ -147,7 +147,7 @@ ImportResult RunImport(AppContext& ctx) {
   }
   SetControlsEnabled(ui, kImportControls, false);
   const CountLabel count(ctx);
-  const ImportResult result = ImportAddresses(ctx, path);
+  const ImportResult result = ImportAddresses(ctx, {path});
   // A failed credential check has told the user; the buttons stay off until
   // a restart brings working App parameters.
   if (result.outcome != ImportResult::Outcome::Done) return result;
