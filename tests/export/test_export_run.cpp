@@ -492,6 +492,40 @@ class TestExportRun : public QObject {
              qPrintable(f.ui->messages.last()));
   }
 
+  // A picture whose first download fails is fetched once more and stored:
+  // nothing is reported. One that fails twice is reported and its item,
+  // whose row would name a missing file, goes to the failure list.
+  void pictureRetriedOnce_data() {
+    QTest::addColumn<bool>("secondFails");
+    QTest::newRow("second try stored") << false;
+    QTest::newRow("both tries fail") << true;
+  }
+  void pictureRetriedOnce() {
+    QFETCH(bool, secondFails);
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    const std::string path = "/bao/uploaded/i3/T1tee7003.jpg";
+    sandbox::Fault fault;
+    fault.failRate = 0.5;
+    while (!sandbox::FailsAtRate(fault, path, 1) ||
+           sandbox::FailsAtRate(fault, path, 2) != secondFails)
+      ++fault.seed;
+    f.world.PictureSpace().SetFault(path, fault);
+    f.world.PictureSpace().ClearRequests();
+    f.AddEntries({kCatalogEntries[2]});
+    f.ui->SetText("Text1", f.CsvPath());
+    f.ui->SetChecked("Check6", true);
+    const ExportResult result = RunExport(*f.ctx);
+    QCOMPARE(f.world.PictureSpace().RequestCount(), size_t(2));
+    QCOMPARE(result.exported, secondFails ? 0 : 1);
+    QCOMPARE(result.failedPictures.size(), secondFails ? 1 : 0);
+    const QByteArray report = ReadBytes(JoinPath(f.PictureFolderPath(), kPictureReportName));
+    QCOMPARE(f.Normalize(DecodeGbk(report)),
+             secondFails ? QString("${itemhost}/item.htm?id=7003\t${picspace}" +
+                                   QString::fromStdString(path) + "\r\n")
+                         : QString());
+  }
+
   // A failure list on a full disk: the first failure line it refuses stops
   // the run with a message naming it; nothing after it counts as exported.
   void fullDiskForTheFailureList() {
