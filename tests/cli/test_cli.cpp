@@ -333,6 +333,20 @@ class TestCli : public QObject {
     QVERIFY(run.err.contains(pages.isEmpty() ? "下载" : "个商品列表页没有读取成功"));
   }
 
+  // A picture folder that cannot be made stops the export before its first
+  // item: nothing was exported, and the status says so.
+  void pictureFolderCannotBeMade() {
+    QTemporaryDir out;
+    QFile blocker(out.filePath("pack"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const Run run = Cli(CliArgs({"--item", ItemAddress("40718263520"), "--layout", "4x", "--csv",
+                                 out.filePath("pack.csv")}));
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains("无法创建图片文件夹："), qPrintable(run.err));
+    QVERIFY(!QFileInfo::exists(out.filePath("pack.csv")));
+  }
+
   void noCredentialWorks() {
     sandbox::World refusing;
     sandbox::WorldOptions options;
