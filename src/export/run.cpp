@@ -470,7 +470,7 @@ bool ExportRun::Write(const GatheredItem& item, int index) {
   }
   result_.failedPictures += item.failedPictures;
   if (!WritePictureReport(item.failedPictures)) {
-    Stop(ExportResult::Stop::WriteFailed, pictureReport_.fileName(), index + 1);
+    Stop(ExportResult::Stop::WriteFailed, pictureReport_.fileName(), index);
     return false;
   }
   // The Paipai description file is written with the row, whether the row
