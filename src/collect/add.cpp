@@ -122,12 +122,13 @@ class AddRun {
     }
     const QString join = params.value(finder::kPageJoin);
     // A shop that announces an absurd page count, or answers its last page
-    // for every page number, must not keep the run going for ever. Only
-    // pages that were read count: a page that could not be read says
+    // (or any page already read) for every page number, must not keep the
+    // run going for ever: pages in a row that bring no new id end the walk.
+    // Only pages that were read count: a page that could not be read says
     // nothing about where the shop ends.
     const int idleLimit = std::max(1, ctx_.config.Number(QStringLiteral("collect/idle_pages")));
     int idle = 0;
-    QStringList previousIds;
+    QSet<QString> seenIds;
     for (long long p = 1; p <= pageCount_ && idle < idleLimit && !ctx_.closing; ++p) {
       const QString pageAddress = list + join + QString::number(p);
       std::optional<QString> page = ReadListPage(pageAddress, params);
@@ -139,9 +140,13 @@ class AddRun {
         unreadPages_ << pageAddress;
         continue;
       }
-      const QStringList ids = WalkPage(*page, p, params);
-      idle = (ids.isEmpty() || ids == previousIds) ? idle + 1 : 0;
-      previousIds = ids;
+      bool newId = false;
+      for (const QString& id : WalkPage(*page, p, params)) {
+        if (seenIds.contains(id)) continue;
+        seenIds.insert(id);
+        newId = true;
+      }
+      idle = newId ? 0 : idle + 1;
       ui_.Pump();
     }
   }

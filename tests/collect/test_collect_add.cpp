@@ -280,8 +280,7 @@ class TestCollectAdd : public QObject {
   }
 
   // A shop that claims a million pages is walked until a number of pages in
-  // a row (a setting, ten by default) bring no item or only the ids of the
-  // page before.
+  // a row (a setting, ten by default) bring no id the walk has not seen.
   void absurd_page_count_data() {
     QTest::addColumn<QString>("nick");
     QTest::addColumn<QString>("idlePages");
