@@ -7,12 +7,14 @@
 #include <QHash>
 #include <QStringEncoder>
 #include <QTimer>
+#include <algorithm>
 
 #include "export/adjust.h"
 #include "export/layouts.h"
 #include "export/mainvalues.h"
 #include "export/paths.h"
 #include "export/pictures.h"
+#include "platform/top.h"
 #include "shell/context.h"
 #include "web/files.h"
 #include "web/pause.h"
@@ -119,6 +121,25 @@ struct ItemWork {
   GatheredItem item;
 };
 
+// The picture column and main pictures of an item's answer.
+MainPictures MainPicturesOf(const ItemAnswer& answer, Layout layout) {
+  // Each picture list read on its own, as the entries of the layout want.
+  const auto entries = [&](const char* list, const char* closing) {
+    const QString text = TrimBlanks(answer.Element(QLatin1String(list)));
+    return PictureEntries(DecodeEntities(text), QLatin1String(closing), layout);
+  };
+  return MainPicturesOf(entries("item_imgs", "</item_img>"), entries("prop_imgs", "</prop_img>"),
+                        layout);
+}
+
+// The item's description, cleaned and with the replacement pairs applied
+// when the options ask for them.
+QString DescriptionOf(const ItemAnswer& answer, const ExportOptions& options) {
+  const QString description =
+      DescriptionCleanUp(DecodeEntities(answer.Fields(QStringLiteral("desc"))));
+  return options.replace ? ApplyReplacementPairs(options.pairs, description) : description;
+}
+
 class ExportRun {
  public:
   ExportRun(AppContext& context, const ExportOptionsSource& options,
@@ -127,14 +148,17 @@ class ExportRun {
 
   ExportResult Run() {
     if (!Prepare()) return result_;
+    inFlight_ = std::max(1, ctx_.config.Number(QStringLiteral("export/items_in_flight")));
     result_.items = ctx_.items.Count();
     for (int i = 0; i < ctx_.items.Count(); ++i) {
       if (ctx_.closing) {
         Stop(ExportResult::Stop::Closed, QString(), i);
         break;
       }
+      FetchAhead(i);
       if (!Write(Gather(i), i)) break;
     }
+    ctx_.top().DropPrefetches();
     Finish();
     return result_;
   }
@@ -142,10 +166,28 @@ class ExportRun {
  private:
   // The start of the run; false when it ends before the first item.
   bool Prepare();
+  // Sends the reads of the items in flight from `index` on ahead, and their
+  // pictures as soon as each answer is in. The item at `index` is then
+  // gathered from what came back, exactly as it would be one at a time: a
+  // read or picture that was not sent ahead, or failed, is fetched (and
+  // retried) there.
+  void FetchAhead(int index);
+  void FetchPicturesAhead(const QString& answer);
   GatheredItem Gather(int index);
   // Writes the item's row or failure line; false when the run stops.
   bool Write(const GatheredItem& item, int index);
   void Finish();
+
+  // The fields of the one request that answers every read of an item.
+  QString ItemReadFields() const {
+    return JoinFieldLists({QStringLiteral("title,location"),
+                           QStringLiteral("item_img.position,item_img.url"),
+                           QStringLiteral("prop_img.properties,prop_img.url"), texts_.skuFieldList,
+                           QStringLiteral("desc,food_security,sub_stock,item_size,item_weight"),
+                           texts_.mainFieldList});
+  }
+  // The description pictures to fetch, from the cleaned description.
+  QStringList DescriptionPictures(const QString& description, const PictureOptions& pictures) const;
 
   // Per item.
   void DownloadMainPictures(ItemWork& work, const QStringList& pieces, int pictureCount);
@@ -174,14 +216,9 @@ class ExportRun {
   // Ends the run early: the entries from `firstNotReached` on go to the
   // failure list so that they can be imported again.
   void Stop(ExportResult::Stop why, const QString& path, int firstNotReached);
-  // A read retried with each pair while it is empty; an item whose read
-  // never brought the platform's answer cannot be written from it.
-  QString Retry(ItemWork& work, const std::function<QString()>& read) {
-    const QString result = ctx_.top().RetryWithEachCredential(read);
-    work.readsAnswered = work.readsAnswered && ctx_.top().LastReadAnswered();
-    return result;
-  }
-  // A read that is not retried when empty, only when it failed.
+  // A read that is sent again with the next pair only when it failed; an
+  // item whose read never brought the platform's answer cannot be written
+  // from it.
   QString ReadOnce(ItemWork& work, const std::function<QString()>& read) {
     const QString result = ctx_.top().RetryWhileUnanswered(read);
     work.readsAnswered = work.readsAnswered && ctx_.top().LastReadAnswered();
@@ -193,6 +230,9 @@ class ExportRun {
   const ExportOptionsSource& options_;
   const ExportProgressCallback& progress_;
   ExportResult result_;
+
+  int inFlight_ = 1;      // items gathered at once
+  int fetchedAhead_ = 0;  // entries whose reads were sent ahead
 
   QString csvPath_;
   QString csvFolder_;
@@ -301,6 +341,31 @@ void ExportRun::Stop(ExportResult::Stop why, const QString& path, int firstNotRe
   }
 }
 
+void ExportRun::FetchAhead(int index) {
+  if (inFlight_ <= 1) return;
+  const int end = std::min<qsizetype>(qsizetype(index) + inFlight_, ctx_.items.Count());
+  const QString fields = ItemReadFields();
+  for (; fetchedAhead_ < end; ++fetchedAhead_) {
+    // The fresh pair of every seventh item goes with the read sent first.
+    if (fetchedAhead_ % 7 == 0) ctx_.top().PickRandomCredential();
+    const QString id = TrimBlanks(ItemList::EntryId(ctx_.items.At(fetchedAhead_)));
+    ctx_.top().PrefetchItem(id, fields,
+                            [this](const QString& answer) { FetchPicturesAhead(answer); });
+  }
+}
+
+// The pictures the item would fetch with the options now; what the options
+// make different by the time the item is gathered is fetched then.
+void ExportRun::FetchPicturesAhead(const QString& answer) {
+  if (answer.isEmpty()) return;
+  const ItemAnswer item(answer);
+  const ExportOptions options = options_();
+  for (const QString& piece : MainPicturesOf(item, options.layout).addresses)
+    ctx_.http.PrefetchDownload(TrimBlanks(piece));
+  for (const QString& address : DescriptionPictures(DescriptionOf(item, options), options.pictures))
+    ctx_.http.PrefetchDownload(TrimBlanks(address));
+}
+
 GatheredItem ExportRun::Gather(int index) {
   TopClient& top = ctx_.top();
   ItemWork work;
@@ -321,72 +386,37 @@ GatheredItem ExportRun::Gather(int index) {
   work.options = options_();
 
   // A fresh pair every seven items spreads the calls over the pool.
-  if (index % 7 == 0) top.PickRandomCredential();
+  if (index % 7 == 0 && inFlight_ <= 1) top.PickRandomCredential();
+
+  // One request answers every read of the item; it is sent again with the
+  // next pair only when it brought no answer of the platform. A field the
+  // item lacks is an empty value.
+  const ItemAnswer answer(ReadOnce(work, [&] { return top.ReadItem(id, ItemReadFields()); }));
 
   // Title.
-  if (TrimBlanks(title).isEmpty())
-    title = CleanText(Retry(work, [&] { return top.ReadItemFields(id, QStringLiteral("title")); }));
+  if (TrimBlanks(title).isEmpty()) title = CleanText(answer.Fields(QStringLiteral("title")));
   const CleanedTitle cleanTitle = TitleCleanUp(title);
   work.titleFolderName = TitleFolderName(cleanTitle.shortTitle, id);
 
   // Location.
-  const QString location = DecodeEntities(
-      CleanText(Retry(work, [&] { return top.ReadItemFields(id, QStringLiteral("location")); })));
+  const QString location = DecodeEntities(CleanText(answer.Fields(QStringLiteral("location"))));
   const QString state =
       TextBetween(location, QStringLiteral("<state>"), QStringLiteral("</state>"));
   const QString city = TextBetween(location, QStringLiteral("<city>"), QStringLiteral("</city>"));
 
   // Pictures.
   const Layout layout = work.options.layout;
-  const QString itemEntries = PictureEntries(
-      DecodeEntities(Retry(work,
-                           [&] {
-                             return top.ReadItemFields(
-                                 id, QStringLiteral("item_img.position,item_img.url"));
-                           })),
-      QStringLiteral("</item_img>"), layout);
-  const QString propertyEntries = PictureEntries(
-      DecodeEntities(Retry(work,
-                           [&] {
-                             return top.ReadItemFields(
-                                 id, QStringLiteral("prop_img.properties,prop_img.url"));
-                           })),
-      QStringLiteral("</prop_img>"), layout);
-  const MainPictures main = MainPicturesOf(itemEntries, propertyEntries, layout);
+  const MainPictures main = MainPicturesOf(answer, layout);
 
   // Stock-keeping units.
-  const QString skuText =
-      QLatin1Char('"') +
-      Retry(work, [&] { return top.ReadItemSkus(id, texts_.skuFieldList, options_().price); }) +
-      QLatin1Char('"');
+  const QString skuText = QLatin1Char('"') + answer.Skus(options_().price) + QLatin1Char('"');
 
   // Description.
-  work.description = DescriptionCleanUp(
-      DecodeEntities(Retry(work, [&] { return top.ReadItemFields(id, QStringLiteral("desc")); })));
-  if (work.options.replace)
-    work.description = ApplyReplacementPairs(work.options.pairs, work.description);
+  work.description = DescriptionOf(answer, work.options);
 
   // Description pictures.
   const PictureOptions pictures = work.options.pictures;
-  QStringList descriptionAddresses;
-  if (!pictures.noDescriptionPictures) {
-    DescriptionMarkers markers;
-    markers.tagMarker = texts_.pictureTagMarker;
-    markers.spaceMarker = texts_.pictureSpaceMarker;
-    markers.tagEnd = ctx_.settings.value(slot::kPictureTagEnd);
-    markers.addressBefore = ctx_.settings.value(slot::kPictureAddressBefore);
-    markers.addressAfter = ctx_.settings.value(slot::kPictureAddressAfter);
-    markers.referenceBefore = ctx_.settings.value(slot::kReferenceBefore);
-    markers.referenceAfter = ctx_.settings.value(slot::kReferenceAfter);
-    const QString list =
-        DescriptionPictureList(work.description, markers, pictures.onlyPictureSpace);
-    const Config& config = ctx_.config;
-    descriptionAddresses =
-        DescriptionPictureAddresses(list, {{config.Text(QStringLiteral("export/rewrite1_from")),
-                                            config.Text(QStringLiteral("export/rewrite1_to"))},
-                                           {config.Text(QStringLiteral("export/rewrite2_from")),
-                                            config.Text(QStringLiteral("export/rewrite2_to"))}});
-  }
+  const QStringList descriptionAddresses = DescriptionPictures(work.description, pictures);
 
   // Downloads.
   const int pictureCount = int(main.addresses.size() + descriptionAddresses.size());
@@ -409,20 +439,15 @@ GatheredItem ExportRun::Gather(int index) {
 
   // Food safety, sub-stock, size, weight.
   Assistant5Extras extras;
-  extras.foodSafety =
-      Retry(work, [&] { return top.ReadFoodSecurity(id, QStringLiteral("food_security")); });
-  extras.subStock = CleanText(
-      ReadOnce(work, [&] { return top.ReadItemFields(id, QStringLiteral("sub_stock")); }));
+  extras.foodSafety = answer.FoodSecurity();
+  extras.subStock = CleanText(answer.Fields(QStringLiteral("sub_stock")));
   if (TrimBlanks(extras.subStock).isEmpty()) extras.subStock = QStringLiteral("0");
-  extras.size = CleanText(
-      ReadOnce(work, [&] { return top.ReadItemFields(id, QStringLiteral("item_size")); }));
-  extras.weight = CleanText(
-      ReadOnce(work, [&] { return top.ReadItemFields(id, QStringLiteral("item_weight")); }));
+  extras.size = CleanText(answer.Fields(QStringLiteral("item_size")));
+  extras.weight = CleanText(answer.Fields(QStringLiteral("item_weight")));
 
-  // Main values. A read that failed or found no item would give a row
-  // without category, price, stock or number.
-  const QString mainRead =
-      Retry(work, [&] { return top.ReadItemFields(id, texts_.mainFieldList); });
+  // Main values. An item without them would give a row without category,
+  // price, stock or number.
+  const QString mainRead = answer.Fields(texts_.mainFieldList);
   const bool mainValuesRead = !CleanText(mainRead).isEmpty();
   QStringList values = SplitMainValues(mainRead);
   ItemFacts facts;
@@ -461,6 +486,25 @@ GatheredItem ExportRun::Gather(int index) {
                 TrimBlanks(cleanTitle.title).size() > 2 && mainValuesRead && mainPicturesStored &&
                 work.readsAnswered;
   return item;
+}
+
+QStringList ExportRun::DescriptionPictures(const QString& description,
+                                           const PictureOptions& pictures) const {
+  if (pictures.noDescriptionPictures) return {};
+  DescriptionMarkers markers;
+  markers.tagMarker = texts_.pictureTagMarker;
+  markers.spaceMarker = texts_.pictureSpaceMarker;
+  markers.tagEnd = ctx_.settings.value(slot::kPictureTagEnd);
+  markers.addressBefore = ctx_.settings.value(slot::kPictureAddressBefore);
+  markers.addressAfter = ctx_.settings.value(slot::kPictureAddressAfter);
+  markers.referenceBefore = ctx_.settings.value(slot::kReferenceBefore);
+  markers.referenceAfter = ctx_.settings.value(slot::kReferenceAfter);
+  const QString list = DescriptionPictureList(description, markers, pictures.onlyPictureSpace);
+  const Config& config = ctx_.config;
+  return DescriptionPictureAddresses(list, {{config.Text(QStringLiteral("export/rewrite1_from")),
+                                             config.Text(QStringLiteral("export/rewrite1_to"))},
+                                            {config.Text(QStringLiteral("export/rewrite2_from")),
+                                             config.Text(QStringLiteral("export/rewrite2_to"))}});
 }
 
 bool ExportRun::Write(const GatheredItem& item, int index) {

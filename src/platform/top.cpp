@@ -24,6 +24,10 @@ constexpr int kPoolLimit = 11;
 // Scan bound used when the service's slot does not hold a number.
 constexpr int kDefaultScanBound = 9;
 
+TopRequest ItemGetRequest(const QString& numIid, const QString& fields) {
+  return {kItemGet, {{QStringLiteral("fields"), fields}, {QStringLiteral("num_iid"), numIid}}};
+}
+
 bool IsNickParameter(const QString& name) {
   return name == QLatin1String("nick") || name == QLatin1String("nicks");
 }
@@ -57,7 +61,8 @@ QString TagValue(const QString& answer, const QString& name) {
   const QString open = QLatin1Char('<') + name + QLatin1Char('>');
   const qsizetype start = PastMarker(answer, open, 0);
   if (start < 0) return QString();
-  return TextUntil(answer, start, QLatin1String("</") + name + QLatin1Char('>')).value_or(QString());
+  return TextUntil(answer, start, QLatin1String("</") + name + QLatin1Char('>'))
+      .value_or(QString());
 }
 
 bool IsPlatformAnswer(const QString& answer, const QString& method) {
@@ -131,15 +136,49 @@ QString TopClient::RequestAddress(const TopRequest& request) const {
   return address;
 }
 
+namespace {
+
+QString RequestKey(const TopRequest& request) {
+  QString key = request.method;
+  for (const auto& [name, value] : request.params)
+    key += QLatin1Char('\n') + name + QLatin1Char('=') + value;
+  return key;
+}
+
+// "error" names no method: only the error response passes as its answer.
+bool IsErrorAnswer(const QString& answer) {
+  return IsPlatformAnswer(answer, QStringLiteral("error"));
+}
+
+}  // namespace
+
 QString TopClient::Send(const TopRequest& request) {
   // A proxy's error page or a cut-off document is a failed read, retried
   // like a refusal; searching it for tags would pass its <title> off as the
   // item's.
-  const QString answer = http_.FetchPageTextUtf8(RequestAddress(request), kLongWait);
+  const QString sentAhead = prefetched_.take(RequestKey(request));
+  const QString answer =
+      http_.FetchPageTextUtf8(sentAhead.isEmpty() ? RequestAddress(request) : sentAhead, kLongWait);
   const bool platform = IsPlatformAnswer(answer, request.method);
-  // "error" names no method: only the error response passes as its answer.
-  lastAnswered_ = platform && !IsPlatformAnswer(answer, QStringLiteral("error"));
+  lastAnswered_ = platform && !IsErrorAnswer(answer);
   return platform ? answer : QString();
+}
+
+void TopClient::PrefetchItem(const QString& numIid, const QString& fields,
+                             std::function<void(const QString& answer)> done) {
+  const TopRequest request = ItemGetRequest(numIid, fields);
+  const QString address = RequestAddress(request);
+  prefetched_.insert(RequestKey(request), address);
+  http_.Prefetch(address, kLongWait, [done = std::move(done)](const QByteArray& body, bool ok) {
+    const QString answer = ok ? DecodeBytes(body, QStringLiteral("utf-8")) : QString();
+    const bool item = IsPlatformAnswer(answer, kItemGet) && !IsErrorAnswer(answer);
+    if (done) done(item ? answer : QString());
+  });
+}
+
+void TopClient::DropPrefetches() {
+  prefetched_.clear();
+  http_.DropPrefetches();
 }
 
 bool TopClient::PoolCheckNeeded() const { return !IsNumber(credentials_.keyField); }
@@ -159,7 +198,8 @@ bool TopClient::EnsureCredentialPool() {
     credentials_.secretField = credentials_.rawSlots.value(i - 1);
     credentials_.keyField = key;
     // Without an item id there is nothing to test the pair with.
-    const QString title = testId ? CleanText(ReadItemFields(*testId, QStringLiteral("title"))) : QString();
+    const QString title =
+        testId ? CleanText(ReadItemFields(*testId, QStringLiteral("title"))) : QString();
     if (title.isEmpty()) continue;
     credentials_.pool.append({credentials_.secretField, credentials_.keyField});
     if (credentials_.pool.size() >= kPoolLimit) break;
@@ -211,56 +251,101 @@ QString TopClient::RetryWhileUnanswered(const std::function<QString()>& read) {
   return result;
 }
 
-QString TopClient::ReadItemFields(const QString& numIid, const QString& fields) {
-  const QString answer =
-      Send({kItemGet, {{QStringLiteral("fields"), fields}, {QStringLiteral("num_iid"), numIid}}});
+QString JoinFieldLists(const QStringList& lists) {
+  QStringList fields;
+  for (const QString& list : lists)
+    for (const QString& part : list.split(QLatin1Char(','))) {
+      const QString field = TrimBlanks(part);
+      if (!field.isEmpty() && !fields.contains(field)) fields << field;
+    }
+  return fields.join(QLatin1Char(','));
+}
 
-  QStringList names;
-  if (fields.contains(QLatin1String("prop_img")) || fields.contains(QLatin1String("item_img"))) {
-    names << QStringLiteral("item");
-  } else {
-    for (const QString& part : fields.split(QLatin1Char(','))) names << TrimBlanks(part);
+ItemAnswer::ItemAnswer(const QString& answer) : answer_(answer) {
+  const qsizetype open = PastMarker(answer_, QStringLiteral("<item>"), 0);
+  if (open < 0) return;
+  hasItem_ = true;
+  itemFrom_ = open;
+  // The children one after the other, each up to the first closing tag of
+  // its name; a text that breaks the pattern ends the item there.
+  qsizetype at = open;
+  const qsizetype size = answer_.size();
+  while (true) {
+    while (at < size && answer_.at(at).isSpace()) ++at;
+    if (at >= size || answer_.at(at) != QLatin1Char('<') ||
+        answer_.mid(at, 2) == QLatin1String("</"))
+      break;
+    const qsizetype tagEnd = answer_.indexOf(QLatin1Char('>'), at);
+    if (tagEnd < 0) break;
+    qsizetype nameEnd = at + 1;
+    while (nameEnd < tagEnd && !answer_.at(nameEnd).isSpace() &&
+           answer_.at(nameEnd) != QLatin1Char('/'))
+      ++nameEnd;
+    const QString name = answer_.mid(at + 1, nameEnd - at - 1);
+    if (answer_.at(tagEnd - 1) == QLatin1Char('/')) {
+      if (!children_.contains(name)) children_.insert(name, {tagEnd + 1, tagEnd + 1});
+      at = tagEnd + 1;
+      continue;
+    }
+    const QString close = QLatin1String("</") + name + QLatin1Char('>');
+    const qsizetype closeAt = answer_.indexOf(close, tagEnd + 1);
+    if (closeAt < 0) break;
+    if (!children_.contains(name)) children_.insert(name, {tagEnd + 1, closeAt});
+    at = closeAt + close.size();
   }
+}
 
-  const bool blank = TrimBlanks(answer).isEmpty();
+QString ItemAnswer::Element(const QString& name) const {
+  const auto it = children_.constFind(name);
+  if (it == children_.cend()) return QString();
+  return answer_.mid(it->first, it->second - it->first);
+}
+
+QString ItemAnswer::Fields(const QString& fields) const {
   QStringList values;
   bool any = false;
-  for (const QString& name : names) {
-    const QString value = blank ? QString() : TrimBlanks(TagValue(answer, name));
+  const auto add = [&](const QString& value) {
     any = any || !value.isEmpty();
     values << value;
+  };
+  if (fields.contains(QLatin1String("prop_img")) || fields.contains(QLatin1String("item_img"))) {
+    add(hasItem_ ? TrimBlanks(
+                       TextUntil(answer_, itemFrom_, QStringLiteral("</item>")).value_or(QString()))
+                 : QString());
+  } else {
+    for (const QString& part : fields.split(QLatin1Char(',')))
+      add(TrimBlanks(Element(TrimBlanks(part))));
   }
   return any ? values.join(QLatin1Char('\t')) : kEmptyFieldRead;
 }
 
-QString TopClient::ReadItemSkus(const QString& numIid, const QString& fields,
-                                const PriceOptions& options) {
-  const QString answer =
-      Send({kItemGet, {{QStringLiteral("fields"), fields}, {QStringLiteral("num_iid"), numIid}}});
+QString ItemAnswer::Skus(const PriceOptions& options) const {
+  const QString units = Element(QStringLiteral("skus"));
   const QString uniformQuantity = UniformQuantity(options.stock);
 
   QString result;
   qsizetype pos = 0;
-  while ((pos = PastMarker(answer, QStringLiteral("<price>"), pos)) >= 0) {
-    const QString priceText = TextUntil(answer, pos, QStringLiteral("</price>")).value_or(QString());
+  while ((pos = PastMarker(units, QStringLiteral("<price>"), pos)) >= 0) {
+    const QString priceText = TextUntil(units, pos, QStringLiteral("</price>")).value_or(QString());
     const QString price =
         AdjustedPrice(IsNumber(priceText) ? TrimBlanks(priceText) : QStringLiteral("0"), options);
 
     QString properties;
-    const qsizetype afterProperties = PastMarker(answer, QStringLiteral("<properties>"), pos);
+    const qsizetype afterProperties = PastMarker(units, QStringLiteral("<properties>"), pos);
     if (afterProperties >= 0) {
       pos = afterProperties;
-      properties = TextUntil(answer, pos, QStringLiteral("</properties>")).value_or(QString());
+      properties = TextUntil(units, pos, QStringLiteral("</properties>")).value_or(QString());
     }
 
     QString quantity = QStringLiteral("0");
     if (options.uniformStock) {
       quantity = uniformQuantity;
     } else {
-      const qsizetype afterQuantity = PastMarker(answer, QStringLiteral("<quantity>"), pos);
+      const qsizetype afterQuantity = PastMarker(units, QStringLiteral("<quantity>"), pos);
       if (afterQuantity >= 0) {
         pos = afterQuantity;
-        const QString text = TextUntil(answer, pos, QStringLiteral("</quantity>")).value_or(QString());
+        const QString text =
+            TextUntil(units, pos, QStringLiteral("</quantity>")).value_or(QString());
         quantity = IsNumber(text) ? NumberText(NumberValue(text)) : QStringLiteral("0");
       }
     }
@@ -271,34 +356,50 @@ QString TopClient::ReadItemSkus(const QString& numIid, const QString& fields,
   return result;
 }
 
-QString TopClient::ReadFoodSecurity(const QString& numIid, const QString& fields) {
-  const QString answer =
-      Send({kItemGet, {{QStringLiteral("fields"), fields}, {QStringLiteral("num_iid"), numIid}}});
+QString ItemAnswer::FoodSecurity() const {
   // An answer without the item element is a refusal or an error page: it
-  // must read as empty, or its defaults would pass for details read and
-  // stop the retry with other pairs.
-  if (TrimBlanks(answer).isEmpty() || !answer.contains(QLatin1String("<item>"))) return QString();
+  // must read as empty, or its defaults would pass for details read.
+  if (!hasItem_) return QString();
+  const QString details = Element(QStringLiteral("food_security"));
 
   static const std::pair<const char*, const char16_t*> kDetails[] = {
-      {"contact", u""},           {"design_code", u""},        {"factory", u""},
-      {"factory_site", u""},      {"food_additive", u"无"},    {"mix", u""},
-      {"period", u""},            {"plan_storage", u"无"},     {"prd_license_no", u"无"},
-      {"product_date_end", u""},  {"product_date_start", u""}, {"stock_date_end", u""},
-      {"stock_date_start", u""},  {"supplier", u""},
+      {"contact", u""},          {"design_code", u""},        {"factory", u""},
+      {"factory_site", u""},     {"food_additive", u"无"},    {"mix", u""},
+      {"period", u""},           {"plan_storage", u"无"},     {"prd_license_no", u"无"},
+      {"product_date_end", u""}, {"product_date_start", u""}, {"stock_date_end", u""},
+      {"stock_date_start", u""}, {"supplier", u""},
   };
   QStringList parts;
   qsizetype pos = 0;
   for (const auto& [tag, fallback] : kDetails) {
     const QString name = QLatin1String(tag);
     QString value = QString::fromUtf16(fallback);
-    const qsizetype after = PastMarker(answer, QLatin1Char('<') + name + QLatin1Char('>'), pos);
+    const qsizetype after = PastMarker(details, QLatin1Char('<') + name + QLatin1Char('>'), pos);
     if (after >= 0) {
       pos = after;
-      if (auto text = TextUntil(answer, pos, QLatin1String("</") + name + QLatin1Char('>'))) value = *text;
+      if (auto text = TextUntil(details, pos, QLatin1String("</") + name + QLatin1Char('>')))
+        value = *text;
     }
     parts << name + QLatin1Char(':') + value;
   }
   return parts.join(QLatin1Char(';'));
+}
+
+QString TopClient::ReadItem(const QString& numIid, const QString& fields) {
+  return Send(ItemGetRequest(numIid, fields));
+}
+
+QString TopClient::ReadItemFields(const QString& numIid, const QString& fields) {
+  return ItemAnswer(ReadItem(numIid, fields)).Fields(fields);
+}
+
+QString TopClient::ReadItemSkus(const QString& numIid, const QString& fields,
+                                const PriceOptions& options) {
+  return ItemAnswer(ReadItem(numIid, fields)).Skus(options);
+}
+
+QString TopClient::ReadFoodSecurity(const QString& numIid, const QString& fields) {
+  return ItemAnswer(ReadItem(numIid, fields)).FoodSecurity();
 }
 
 QString TopClient::FirstItemOfSeller(const QString& nick) {
@@ -317,7 +418,8 @@ QString TopClient::ReadSellerCategories(const QString& nick) {
   QString result;
   qsizetype pos = 0;
   while ((pos = PastMarker(answer, QStringLiteral("<cid>"), pos)) >= 0) {
-    const QString id = TextUntil(answer, pos, QStringLiteral("</cid>")).value_or(QStringLiteral("0"));
+    const QString id =
+        TextUntil(answer, pos, QStringLiteral("</cid>")).value_or(QStringLiteral("0"));
     QString name;
     const qsizetype afterName = PastMarker(answer, QStringLiteral("<name>"), pos);
     if (afterName >= 0) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QRandomGenerator>
 #include <QString>
@@ -42,6 +43,40 @@ QString TagValue(const QString& answer, const QString& name);
 // in the JSON form. An HTML page of a proxy, or a document cut off, is none.
 bool IsPlatformAnswer(const QString& answer, const QString& method);
 
+// The field lists joined into one, each field once, in first-seen order: the
+// fields of one `taobao.item.get` that answers several reads.
+QString JoinFieldLists(const QStringList& lists);
+
+// One answer of `taobao.item.get`, read field by field. Each value is read
+// inside the item's own child element of that name, so that a value of a
+// unit, a picture or a group (a unit's `price`) is never taken for the
+// item's; a field the item lacks is an empty value.
+class ItemAnswer {
+ public:
+  explicit ItemAnswer(const QString& answer);
+
+  // True when the answer holds the item element.
+  bool HasItem() const { return hasItem_; }
+  // The content of the item's child element `name`, or "".
+  QString Element(const QString& name) const;
+  // The values of the comma-separated `fields` joined by TAB, or 45 TABs
+  // when none has a value. Picture fields ask for the whole item.
+  QString Fields(const QString& fields) const;
+  // Per unit "price:quantity::properties;", the price adjusted and the
+  // quantity made uniform by `options`.
+  QString Skus(const PriceOptions& options) const;
+  // The food-safety details "name:value" joined by ";", with their defaults;
+  // "" when the answer holds no item.
+  QString FoodSecurity() const;
+
+ private:
+  QString answer_;
+  bool hasItem_ = false;
+  qsizetype itemFrom_ = 0;
+  // Child name → its content (the first child of that name).
+  QHash<QString, std::pair<qsizetype, qsizetype>> children_;
+};
+
 class TopClient {
  public:
   // `serviceSettings` are the 43 slots of the companion web service.
@@ -74,6 +109,17 @@ class TopClient {
   // item's data.
   bool LastReadAnswered() const { return lastAnswered_; }
 
+  // The whole answer of one `taobao.item.get` for `fields`, "" when what
+  // came back is no answer of the platform.
+  QString ReadItem(const QString& numIid, const QString& fields);
+  // Sends ReadItem(numIid, fields) ahead with the current pair: the next
+  // ReadItem of the same item and fields takes its answer. `done` is called
+  // with the answer ("" when it is none of the platform's item answers) when
+  // it arrives.
+  void PrefetchItem(const QString& numIid, const QString& fields,
+                    std::function<void(const QString& answer)> done);
+  // Forgets the reads sent ahead and not taken.
+  void DropPrefetches();
   QString ReadItemFields(const QString& numIid, const QString& fields);
   // Each unit's price adjusted and its quantity made uniform by `options`.
   QString ReadItemSkus(const QString& numIid, const QString& fields, const PriceOptions& options);
@@ -88,6 +134,7 @@ class TopClient {
   QString Send(const TopRequest& request);
 
   Http& http_;
+  QHash<QString, QString> prefetched_;  // request → address sent ahead
   QStringList& settings_;
   Credentials& credentials_;
   bool lastAnswered_ = false;

@@ -40,6 +40,11 @@ const QMap<QString, QString>& Config::Defaults() {
       // A picture that could not be stored is fetched once more after this
       // pause.
       {QStringLiteral("export/picture_retry_ms"), QStringLiteral("2000")},
+      // The export gathers this many items at once (answers and pictures)
+      // while it writes them in list order; 1 gathers one item at a time.
+      {QStringLiteral("export/items_in_flight"), QStringLiteral("8")},
+      // Requests sent ahead that may be on the wire at once.
+      {QStringLiteral("web/parallel_requests"), QStringLiteral("5")},
   };
   return kDefaults;
 }

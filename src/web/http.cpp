@@ -15,7 +15,9 @@
 namespace rivulo {
 
 QString PictureTypeOf(const QByteArray& body) {
-  const auto byte = [&](int i) { return i < body.size() ? static_cast<unsigned char>(body[i]) : -1; };
+  const auto byte = [&](int i) {
+    return i < body.size() ? static_cast<unsigned char>(body[i]) : -1;
+  };
   if (body.size() < 2) return QString();
   if (byte(0) == 255 && byte(1) == 216) return QStringLiteral("JPG");
   if (byte(0) == 71 && byte(1) == 73) return QStringLiteral("GIF");
@@ -44,7 +46,9 @@ Http::Http(std::chrono::milliseconds shortWait, std::chrono::milliseconds longWa
 }
 
 Http::Http(const Config& config, QObject* parent)
-    : Http(config.ShortWait(), config.LongWait(), parent) {}
+    : Http(config.ShortWait(), config.LongWait(), parent) {
+  SetParallelPrefetches(config.Number(QStringLiteral("web/parallel_requests")));
+}
 
 Http::~Http() = default;
 
@@ -95,7 +99,121 @@ bool IsWholeAnswer(const QNetworkReply& reply) {
   }
 }
 
+QNetworkRequest GetRequest(const QUrl& url) {
+  QNetworkRequest request(url);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       QNetworkRequest::NoLessSafeRedirectPolicy);
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  return request;
+}
+
+// The address a download fetches: without its query part, which is never
+// sent.
+QString DownloadAddress(const QString& address) {
+  const qsizetype query = address.indexOf(QLatin1Char('?'));
+  return query < 0 ? address : address.left(query);
+}
+
 }  // namespace
+
+// A GET sent ahead of its fetch.
+struct Http::Pending {
+  QString address;
+  WaitMode mode = kLongWait;
+  PrefetchDone done;
+  std::unique_ptr<QNetworkReply> reply;
+  QTimer deadline;
+  int attempt = 0;
+  bool started = false;
+  bool settled = false;
+  bool ok = false;
+  int status = 0;
+  QByteArray body;
+  QEventLoop* waiter = nullptr;  // a fetch waiting for the answer
+};
+
+void Http::Prefetch(const QString& address, WaitMode mode, PrefetchDone done) {
+  if (!QUrl(address, QUrl::TolerantMode).isValid()) return;
+  auto pending = std::make_shared<Pending>();
+  pending->address = address;
+  pending->mode = mode;
+  pending->done = std::move(done);
+  prefetches_.push_back(pending);
+  StartWaiting();
+}
+
+void Http::PrefetchDownload(const QString& address) {
+  if (address.startsWith(QLatin1String("http://"))) Prefetch(DownloadAddress(address), kLongWait);
+}
+
+void Http::DropPrefetches() {
+  for (const auto& pending : prefetches_) {
+    pending->done = {};
+    pending->deadline.stop();
+    if (pending->started && !pending->settled) {
+      pending->settled = true;
+      --onWire_;
+      pending->reply->disconnect(this);
+      pending->reply->abort();
+    }
+  }
+  prefetches_.clear();
+}
+
+void Http::StartWaiting() {
+  for (const auto& pending : prefetches_) {
+    if (onWire_ >= parallel_) return;
+    if (!pending->started) Start(pending);
+  }
+}
+
+// Sends the GET; a time-out aborts it and sends it once more, as a fetch
+// does. Counted on the wire until it settles.
+void Http::Start(const std::shared_ptr<Pending>& pending) {
+  if (!pending->started) ++onWire_;
+  pending->started = true;
+  ++requestsSent_;
+  pending->reply.reset(manager_->get(GetRequest(QUrl(pending->address, QUrl::TolerantMode))));
+  const std::weak_ptr<Pending> weak = pending;
+  connect(pending->reply.get(), &QNetworkReply::finished, this, [this, weak] {
+    const auto p = weak.lock();
+    if (!p || p->settled) return;
+    p->deadline.stop();
+    QNetworkReply& reply = *p->reply;
+    if (!IsWholeAnswer(reply)) return Settle(p, false, 0, {});
+    Settle(p, true, reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+           reply.readAll());
+  });
+  pending->deadline.setSingleShot(true);
+  pending->deadline.setTimerType(Qt::PreciseTimer);
+  pending->deadline.disconnect();
+  connect(&pending->deadline, &QTimer::timeout, this, [this, weak] {
+    const auto p = weak.lock();
+    if (!p || p->settled) return;
+    p->reply->disconnect(this);
+    p->reply->abort();
+    // Deleted later: the abort may still be delivering its own signals.
+    p->reply.release()->deleteLater();
+    if (++p->attempt < 2) return Start(p);
+    Settle(p, false, 0, {});
+  });
+  pending->deadline.start(pending->mode == kShortWait ? shortWait_ : longWait_);
+}
+
+void Http::Settle(const std::shared_ptr<Pending>& pending, bool ok, int status, QByteArray body) {
+  pending->settled = true;
+  pending->ok = ok;
+  pending->status = status;
+  pending->body = std::move(body);
+  // The reply is done with; it may be inside its own signal.
+  if (pending->reply) pending->reply.release()->deleteLater();
+  --onWire_;
+  if (pending->waiter) pending->waiter->quit();
+  const PrefetchDone done = std::move(pending->done);
+  pending->done = {};
+  StartWaiting();
+  if (done) done(pending->body, pending->ok);
+}
 
 // Sends the GET and waits; on time-out aborts and sends it once more. `ok` is
 // false when neither try brought a whole answer. A failed connection is not
@@ -103,18 +221,29 @@ bool IsWholeAnswer(const QNetworkReply& reply) {
 QByteArray Http::Fetch(const QString& address, WaitMode mode, bool* ok, int* status) {
   *ok = false;
   if (status) *status = 0;
+  // A prefetch of the address stands for this fetch.
+  for (auto it = prefetches_.begin(); it != prefetches_.end(); ++it) {
+    if ((*it)->address != address || (*it)->mode != mode) continue;
+    const std::shared_ptr<Pending> pending = *it;
+    prefetches_.erase(it);
+    if (!pending->started) Start(pending);
+    if (!pending->settled) {
+      QEventLoop loop;
+      pending->waiter = &loop;
+      loop.exec();
+      pending->waiter = nullptr;
+    }
+    *ok = pending->ok;
+    if (status) *status = pending->status;
+    return pending->body;
+  }
   const QUrl url(address, QUrl::TolerantMode);
   if (!url.isValid()) return QByteArray();
   const auto wait = mode == kShortWait ? shortWait_ : longWait_;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
     ++requestsSent_;
     // Deleted here, outside any signal of its own, once the wait is over.
-    const std::unique_ptr<QNetworkReply> reply(manager_->get(request));
+    const std::unique_ptr<QNetworkReply> reply(manager_->get(GetRequest(url)));
     if (WaitFor(reply.get(), wait)) {
       if (!IsWholeAnswer(*reply)) return QByteArray();
       *ok = true;
@@ -165,9 +294,7 @@ Http::PageAnswer Http::FetchPage(const QString& address, WaitMode mode) {
 
 QString Http::DownloadFile(const QString& address, const QString& targetPath) {
   if (!address.startsWith(QLatin1String("http://"))) return QString();
-  // The query part is never sent.
-  const qsizetype query = address.indexOf(QLatin1Char('?'));
-  const QString bare = query < 0 ? address : address.left(query);
+  const QString bare = DownloadAddress(address);
   bool ok = false;
   int status = 0;
   const QByteArray body = Fetch(bare, kLongWait, &ok, &status);

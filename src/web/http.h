@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -83,6 +84,23 @@ class Http : public QObject {
   void SetResolverFactory(ResolverFactory factory) { resolverFactory_ = std::move(factory); }
   bool HasResolverFactory() const { return bool(resolverFactory_); }
 
+  // Fetching ahead. Prefetch sends the GET of `address` now, under the same
+  // wait and time-out rule as a fetch, and keeps the answer; the next fetch
+  // or download of the same address and wait takes it instead of sending
+  // again, waiting for it in the event loop if it has not come yet. Several
+  // prefetches of one address are kept apart and taken in turn. At most
+  // SetParallelPrefetches() of them are on the wire at once (one connection
+  // of the host stays free for the fetches that cannot wait), the rest wait
+  // their turn in order. `done`, when given, is called from the event loop
+  // with the body and whether a whole answer came.
+  using PrefetchDone = std::function<void(const QByteArray& body, bool ok)>;
+  void Prefetch(const QString& address, WaitMode mode, PrefetchDone done = {});
+  // The same for the body a DownloadFile of `address` would fetch.
+  void PrefetchDownload(const QString& address);
+  // Forgets every prefetch not taken; those on the wire are cancelled.
+  void DropPrefetches();
+  void SetParallelPrefetches(int count) { parallel_ = qMax(1, count); }
+
   // Requests put on the wire so far (retries included).
   quint64 RequestsSent() const { return requestsSent_; }
 
@@ -91,7 +109,15 @@ class Http : public QObject {
   // there was none).
   QByteArray Fetch(const QString& address, WaitMode mode, bool* ok, int* status = nullptr);
 
+  struct Pending;
+  void Start(const std::shared_ptr<Pending>& pending);
+  void Settle(const std::shared_ptr<Pending>& pending, bool ok, int status, QByteArray body);
+  void StartWaiting();
+
   QNetworkAccessManager* manager_;
+  std::deque<std::shared_ptr<Pending>> prefetches_;  // in the order they were asked for
+  int onWire_ = 0;
+  int parallel_ = 5;
   std::chrono::milliseconds shortWait_;
   std::chrono::milliseconds longWait_;
   std::unique_ptr<FinalAddressResolver> resolver_;

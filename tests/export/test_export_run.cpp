@@ -587,10 +587,11 @@ class TestExportRun : public QObject {
 
   // A fresh random pair at entries 1, 8 and 15: at each entry's status line
   // the test puts a pair outside the pool into the credential fields; the
-  // entry's first request shows whether the run drew a pool pair.
+  // entry's first request shows whether the run drew a pool pair. One item
+  // at a time, so that the entry's read follows its status line.
   void credentialEverySeventhEntry() {
     Fixture f;
-    QVERIFY2(f.Start(), qPrintable(f.error));
+    QVERIFY2(f.Start({}, {{"export/items_in_flight", "1"}}), qPrintable(f.error));
     for (int i = 0; i < 16; ++i) f.AddEntries({kCatalogEntries[2]});
     f.ctx->credentials.pool = {{"aa11bb22cc33dd44ee55ff6600778899", "31000001"},
                                {"0123456789abcdef0123456789abcdef", "31000002"}};

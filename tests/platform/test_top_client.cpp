@@ -417,11 +417,12 @@ class TestTopClient : public QObject {
     QCOMPARE(w().top.ReadItemSkus(numIid, "sku.price,sku.properties,sku.quantity", options), result);
   }
 
-  // Each unit's properties and quantity come from after its price, so the
-  // item's own price takes the first unit's properties and quantity.
-  void itemPriceAskedReadsAsFirstUnit() {
+  // Units are read inside the units' element: the item's own price, asked
+  // with them, is no unit, and the units' prices are not the item's.
+  void itemPriceIsNoUnit() {
     w().gateway->Update([](sandbox::Catalog& c) { c.Item("503")->scalars["price"] = "95.00"; });
-    QCOMPARE(w().top.ReadItemSkus("503", "price,sku", {}), QStringLiteral("95.00:12::A;89.00:3::B;"));
+    QCOMPARE(w().top.ReadItemSkus("503", "price,sku", {}), QStringLiteral("99.00:12::A;89.00:3::B;"));
+    QCOMPARE(w().top.ReadItemFields("503", "price,sku"), QStringLiteral("95.00\t"));
   }
 
   void foodSecurity() {
