@@ -1,18 +1,25 @@
 // What a whole-shop export costs: rivulo-cli exports a shop of
-// rivulo-sandbox in the 5.x layout, from start-up to the closing message.
+// rivulo-sandbox in the 5.x layout, from start-up to the closing message,
+// once one item at a time (export/items_in_flight=1) and once with items in
+// flight, against the same world, and the two data packs are compared file
+// by file: any difference fails the case.
 //
-// Per case: items per second, requests per item (what the world served),
-// processor time and peak memory of the exporting process (getrusage of the
-// child, ru_maxrss), and with injected latency the ratio of wall time to the
-// sequential lower bound (requests × latency): the program makes one request
-// at a time, so anything above 1 is its own work between requests.
+// Per run: items per second, gateway, picture and all requests per item
+// (what the world served), processor time and peak memory of the exporting
+// process (getrusage of the child, ru_maxrss), and with injected latency the
+// ratio of wall time to the critical-path bound: requests × latency over the
+// connections that may carry them at once (1 one at a time; the requests
+// sent ahead plus one in flight).
 //
-// Goals: ratio at most 1.10; peak memory flat from 30 to 2000 items (the
-// 2000-item shop is generated from the demo catalog's items).
+// Goals: identical packs; at 20 ms, items/s in flight at least 4 × one at a
+// time; peak memory in flight flat from the smallest to the largest
+// generated shop (at most 1.10 ×).
 //
-// bench_export [--cases demo@0,demo@20,30@0,2000@0] [--keep DIR]
-//   a case is SHOP@LATENCY_MS; SHOP is "demo" (the demo catalog's shop
-//   青柠小铺) or a number of items of a generated shop
+// bench_export [--cases demo@20,30@5,300@20,2000@5,demo@20/fail] [--keep DIR]
+//   a case is SHOP@LATENCY_MS[xITEMS_IN_FLIGHT][/fail]; SHOP is "demo" (the
+//   demo catalog's shop 青柠小铺) or a number of items of a generated shop;
+//   items in flight 8 unless given; "/fail" makes 5 % of the gateway's and
+//   the picture space's answers fail (fail-rate, seed 7)
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -21,6 +28,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -28,6 +36,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -41,9 +50,15 @@ const QString kBenchShop = QStringLiteral("测速小铺");
 struct Case {
   QString shop;  // "demo" or a number of items
   int latencyMs = 0;
+  int inFlight = 8;
+  bool faults = false;
 };
 
-struct Result {
+// The requests sent ahead that may be on the wire at once (the program's
+// default of web/parallel_requests).
+constexpr int kParallelRequests = 12;
+
+struct Run {
   bool ok = false;
   QString problem;
   int items = 0;
@@ -51,6 +66,15 @@ struct Result {
   double cpuSeconds = 0;
   long maxRssKb = 0;
   long long requests = 0;
+  long long gateway = 0;
+  long long pictures = 0;  // picture space and foreign pictures
+};
+
+struct Result {
+  QString problem;  // set when the case could not be run
+  Run one;          // one item at a time
+  Run inFlight;
+  QString difference;  // "" when the packs are the same, byte for byte
 };
 
 void Print(const QString& text) {
@@ -128,46 +152,54 @@ bool RunCli(const QStringList& args, double* wallSeconds, rusage* usage, int* st
   return true;
 }
 
-Result Measure(const Case& c, const QString& keep) {
-  Result r;
-  QTemporaryDir scratch;
-  const QString base = keep.isEmpty() ? scratch.path() : keep;
-  const QString app = base + QStringLiteral("/app");
-  const QString out = base + QStringLiteral("/out");
-  QDir(app).removeRecursively();
+// Every file under `folder`, by path relative to it.
+QStringList Files(const QString& folder) {
+  QStringList files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) files << QDir(folder).relativeFilePath(it.next());
+  files.sort();
+  return files;
+}
+
+// The first difference of two data packs, "" when they are the same.
+QString PackDifference(const QString& a, const QString& b) {
+  const QStringList names = Files(a);
+  if (names != Files(b)) return QStringLiteral("the packs hold different files");
+  for (const QString& name : names)
+    if (ReadFile(a + QLatin1Char('/') + name) != ReadFile(b + QLatin1Char('/') + name))
+      return name + QStringLiteral(" differs");
+  return QString();
+}
+
+long long Served(const QString& line, const QString& host) {
+  return QRegularExpression(QStringLiteral(" ") + host + QStringLiteral(" (\\d+)"))
+      .match(line)
+      .captured(1)
+      .toLongLong();
+}
+
+// Reads the world's standard error until its next report of the requests
+// served.
+QString NextServedLine(QProcess& world) {
+  QByteArray text;
+  while (!text.contains("served") || !text.endsWith('\n')) {
+    text += world.readAllStandardError();
+    if (text.contains("served") && text.endsWith('\n')) break;
+    if (!world.waitForReadyRead(30000)) break;
+  }
+  const QString all = QString::fromLocal8Bit(text);
+  return all.mid(all.lastIndexOf(QStringLiteral("served")));
+}
+
+Run ExportOnce(QProcess& world, const QString& app, const QString& root, const QString& out,
+               int inFlight) {
+  Run r;
+  {
+    QSettings ini(app + QStringLiteral("/rivulo.ini"), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("export/items_in_flight"), inFlight);
+  }
   QDir(out).removeRecursively();
-  QDir().mkpath(app);
   QDir().mkpath(out);
-
-  QString catalog = QStringLiteral(RIVULO_SOURCE_DIR "/sandbox/catalogs/demo.json");
-  QString nick = kDemoShop;
-  if (c.shop != QLatin1String("demo")) {
-    catalog = base + QStringLiteral("/catalog.json");
-    QFile file(catalog);
-    if (!file.open(QIODevice::WriteOnly) || file.write(GeneratedCatalog(c.shop.toInt())) < 0) {
-      r.problem = QStringLiteral("cannot write the catalog");
-      return r;
-    }
-    nick = kBenchShop;
-  }
-
-  QProcess world;
-  world.start(QStringLiteral(RIVULO_SANDBOX),
-              {QStringLiteral("--catalog"), catalog, QStringLiteral("--app-dir"), app,
-               QStringLiteral("--latency-ms"), QString::number(c.latencyMs)});
-  QByteArray ready;
-  while (!ready.contains('\n') && world.waitForReadyRead(60000))
-    ready += world.readAllStandardOutput();
-  if (ready != "ready\n") {
-    r.problem = QStringLiteral("rivulo-sandbox did not start: ") +
-                QString::fromLocal8Bit(world.readAllStandardError());
-    return r;
-  }
-  const QString hosts = QString::fromLocal8Bit(world.readAllStandardError());
-  const QRegularExpression shopLine(QStringLiteral("shop:") + QRegularExpression::escape(nick) +
-                                    QStringLiteral(" (http://\\S+)"));
-  const QString root = shopLine.match(hosts).captured(1);
-
   rusage usage{};
   int status = 0;
   const QString csv = out + QStringLiteral("/shop.csv");
@@ -175,16 +207,18 @@ Result Measure(const Case& c, const QString& keep) {
       {QStringLiteral("--app-dir"), app, QStringLiteral("--shop"), root + QStringLiteral("/"),
        QStringLiteral("--layout"), QStringLiteral("5x"), QStringLiteral("--csv"), csv},
       &r.wallSeconds, &usage, &status);
-
-  ::kill(static_cast<pid_t>(world.processId()), SIGTERM);
-  world.waitForFinished(30000);
-  const QString served = QString::fromLocal8Bit(world.readAllStandardError());
+  ::kill(static_cast<pid_t>(world.processId()), SIGHUP);
+  const QString served = NextServedLine(world);
   r.requests = QRegularExpression(QStringLiteral("served (\\d+) requests"))
                    .match(served)
                    .captured(1)
                    .toLongLong();
-
-  if (!ran || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  r.gateway = Served(served, QStringLiteral("gateway"));
+  r.pictures =
+      Served(served, QStringLiteral("picspace")) + Served(served, QStringLiteral("foreign"));
+  // Exit status 1: some items or pictures failed, which the fault case
+  // expects.
+  if (!ran || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
     r.problem = QStringLiteral("rivulo-cli failed (status %1)")
                     .arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     return r;
@@ -202,12 +236,69 @@ Result Measure(const Case& c, const QString& keep) {
   return r;
 }
 
+Result Measure(const Case& c, const QString& keep) {
+  Result r;
+  QTemporaryDir scratch;
+  const QString base = keep.isEmpty() ? scratch.path() : keep;
+  const QString app = base + QStringLiteral("/app");
+  const QString out = base + QStringLiteral("/out");
+  const QString one = base + QStringLiteral("/one-at-a-time");
+  QDir(app).removeRecursively();
+  QDir(one).removeRecursively();
+  QDir().mkpath(app);
+
+  QString catalog = QStringLiteral(RIVULO_SOURCE_DIR "/sandbox/catalogs/demo.json");
+  QString nick = kDemoShop;
+  if (c.shop != QLatin1String("demo")) {
+    catalog = base + QStringLiteral("/catalog.json");
+    QFile file(catalog);
+    if (!file.open(QIODevice::WriteOnly) || file.write(GeneratedCatalog(c.shop.toInt())) < 0) {
+      r.problem = QStringLiteral("cannot write the catalog");
+      return r;
+    }
+    nick = kBenchShop;
+  }
+
+  QStringList worldArgs = {QStringLiteral("--catalog"),    catalog,
+                           QStringLiteral("--app-dir"),    app,
+                           QStringLiteral("--latency-ms"), QString::number(c.latencyMs)};
+  if (c.faults)
+    worldArgs << QStringLiteral("--fault") << QStringLiteral("gateway/:fail-rate=0.05,seed=7")
+              << QStringLiteral("--fault") << QStringLiteral("picspace/:fail-rate=0.05,seed=7");
+  QProcess world;
+  world.start(QStringLiteral(RIVULO_SANDBOX), worldArgs);
+  QByteArray ready;
+  while (!ready.contains('\n') && world.waitForReadyRead(60000))
+    ready += world.readAllStandardOutput();
+  if (ready != "ready\n") {
+    r.problem = QStringLiteral("rivulo-sandbox did not start: ") +
+                QString::fromLocal8Bit(world.readAllStandardError());
+    return r;
+  }
+  const QString hosts = QString::fromLocal8Bit(world.readAllStandardError());
+  world.setReadChannel(QProcess::StandardError);
+  const QRegularExpression shopLine(QStringLiteral("shop:") + QRegularExpression::escape(nick) +
+                                    QStringLiteral(" (http://\\S+)"));
+  const QString root = shopLine.match(hosts).captured(1);
+
+  // The same world for both runs: the same ports give the same picture
+  // addresses, and SIGHUP starts its fault counts afresh.
+  r.one = ExportOnce(world, app, root, out, 1);
+  if (r.one.ok) QDir().rename(out, one);
+  r.inFlight = ExportOnce(world, app, root, out, c.inFlight);
+  if (r.one.ok && r.inFlight.ok) r.difference = PackDifference(one, out);
+
+  ::kill(static_cast<pid_t>(world.processId()), SIGTERM);
+  world.waitForFinished(30000);
+  return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
-  QString casesText = QStringLiteral("demo@0,demo@20,30@0,300@0,2000@0");
+  QString casesText = QStringLiteral("demo@20,30@5,300@20,2000@5,demo@20/fail");
   QString keep;
   for (int i = 1; i + 1 < args.size(); i += 2) {
     if (args[i] == QLatin1String("--cases"))
@@ -216,59 +307,102 @@ int main(int argc, char** argv) {
       keep = args[i + 1];
   }
   QList<Case> cases;
+  static const QRegularExpression kCase(QStringLiteral("^(\\w+)@(\\d+)(?:x(\\d+))?(/fail)?$"));
   for (const QString& one : casesText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-    const QStringList parts = one.split(QLatin1Char('@'));
-    cases.append({parts.value(0), parts.value(1).toInt()});
+    const auto m = kCase.match(one);
+    if (!m.hasMatch()) {
+      Print(QStringLiteral("not a case: %1\n").arg(one));
+      return 2;
+    }
+    Case c;
+    c.shop = m.captured(1);
+    c.latencyMs = m.captured(2).toInt();
+    if (!m.captured(3).isEmpty()) c.inFlight = m.captured(3).toInt();
+    c.faults = !m.captured(4).isEmpty();
+    cases.append(c);
   }
 
-  Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
-            .arg(QStringLiteral("shop"), -6)
-            .arg(QStringLiteral("lat ms"), 6)
+  Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12\n")
+            .arg(QStringLiteral("case"), -14)
+            .arg(QStringLiteral("flight"), 6)
             .arg(QStringLiteral("items"), 6)
             .arg(QStringLiteral("items/s"), 8)
+            .arg(QStringLiteral("gw/item"), 7)
+            .arg(QStringLiteral("pic/item"), 8)
             .arg(QStringLiteral("req/item"), 8)
             .arg(QStringLiteral("CPU s"), 7)
             .arg(QStringLiteral("peak MB"), 8)
-            .arg(QStringLiteral("own ms/req"), 10)
-            .arg(QStringLiteral("wall/bound"), 10));
+            .arg(QStringLiteral("wall/bound"), 10)
+            .arg(QStringLiteral("speed-up"), 8)
+            .arg(QStringLiteral("packs"), 5));
   bool goalsMet = true;
   long smallestRss = 0;
   long largestRss = 0;
+  int smallestShop = 0;
+  int largestShop = 0;
   for (const Case& c : cases) {
+    const QString name = QStringLiteral("%1@%2%3")
+                             .arg(c.shop)
+                             .arg(c.latencyMs)
+                             .arg(c.faults ? QStringLiteral("/fail") : QString());
     const Result r = Measure(c, keep);
-    if (!r.ok) {
-      Print(QStringLiteral("%1@%2: %3\n").arg(c.shop).arg(c.latencyMs).arg(r.problem));
+    if (!r.problem.isEmpty() || !r.one.ok || !r.inFlight.ok) {
+      Print(QStringLiteral("%1: %2\n")
+                .arg(name, !r.problem.isEmpty() ? r.problem
+                           : !r.one.ok          ? r.one.problem
+                                                : r.inFlight.problem));
       goalsMet = false;
       continue;
     }
-    QString ratio = QStringLiteral("-");
-    if (c.latencyMs > 0) {
-      const double bound = r.requests * c.latencyMs / 1000.0;
-      const double value = r.wallSeconds / bound;
-      ratio = QString::number(value, 'f', 3);
-      goalsMet = goalsMet && value <= 1.10;
-    } else {
-      if (smallestRss == 0 || r.maxRssKb < smallestRss) smallestRss = r.maxRssKb;
-      largestRss = std::max(largestRss, r.maxRssKb);
+    const double speedUp =
+        (r.inFlight.items / r.inFlight.wallSeconds) / (r.one.items / r.one.wallSeconds);
+    goalsMet = goalsMet && r.difference.isEmpty();
+    if (c.latencyMs == 20 && !c.faults) goalsMet = goalsMet && speedUp >= 4;
+    if (c.shop != QLatin1String("demo")) {
+      const int shop = c.shop.toInt();
+      if (smallestShop == 0 || shop < smallestShop) {
+        smallestShop = shop;
+        smallestRss = r.inFlight.maxRssKb;
+      }
+      if (shop > largestShop) {
+        largestShop = shop;
+        largestRss = r.inFlight.maxRssKb;
+      }
     }
-    // The time of one request beyond the injected latency: the program's
-    // own work and the loopback transport, spread over the requests.
-    const double ownMs = (r.wallSeconds - r.requests * c.latencyMs / 1000.0) * 1000.0 / r.requests;
-    Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
-              .arg(c.shop, -6)
-              .arg(c.latencyMs, 6)
-              .arg(r.items, 6)
-              .arg(r.items / r.wallSeconds, 8, 'f', 1)
-              .arg(double(r.requests) / r.items, 8, 'f', 1)
-              .arg(r.cpuSeconds, 7, 'f', 2)
-              .arg(r.maxRssKb / 1024.0, 8, 'f', 1)
-              .arg(ownMs, 10, 'f', 2)
-              .arg(ratio, 10));
+    for (const Run* run : {&r.one, &r.inFlight}) {
+      const bool flying = run == &r.inFlight;
+      QString ratio = QStringLiteral("-");
+      if (c.latencyMs > 0) {
+        const int lanes = flying && c.inFlight > 1 ? kParallelRequests + 1 : 1;
+        const double bound = run->requests * c.latencyMs / 1000.0 / lanes;
+        ratio = QString::number(run->wallSeconds / bound, 'f', 3);
+      }
+      Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12\n")
+                .arg(name, -14)
+                .arg(flying ? c.inFlight : 1, 6)
+                .arg(run->items, 6)
+                .arg(run->items / run->wallSeconds, 8, 'f', 1)
+                .arg(double(run->gateway) / run->items, 7, 'f', 2)
+                .arg(double(run->pictures) / run->items, 8, 'f', 2)
+                .arg(double(run->requests) / run->items, 8, 'f', 1)
+                .arg(run->cpuSeconds, 7, 'f', 2)
+                .arg(run->maxRssKb / 1024.0, 8, 'f', 1)
+                .arg(ratio, 10)
+                .arg(flying ? QString::number(speedUp, 'f', 2) : QStringLiteral("-"), 8)
+                .arg(flying ? (r.difference.isEmpty() ? QStringLiteral("same")
+                                                      : QStringLiteral("DIFF"))
+                            : QStringLiteral("-"),
+                     5));
+    }
+    if (!r.difference.isEmpty()) Print(QStringLiteral("%1: %2\n").arg(name, r.difference));
   }
   // Flat: the largest shop needs at most a tenth more than the smallest.
-  if (smallestRss > 0) {
+  if (smallestRss > 0 && largestShop > smallestShop) {
     const double growth = double(largestRss) / smallestRss;
-    Print(QStringLiteral("peak memory, largest over smallest shop: %1\n").arg(growth, 0, 'f', 3));
+    Print(QStringLiteral("peak memory in flight, %1 items over %2: %3\n")
+              .arg(largestShop)
+              .arg(smallestShop)
+              .arg(growth, 0, 'f', 3));
     goalsMet = goalsMet && growth <= 1.10;
   }
   Print(goalsMet ? QStringLiteral("goals met\n") : QStringLiteral("goals missed\n"));

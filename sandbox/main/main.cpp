@@ -33,7 +33,8 @@ const char kUsage[] =
     "service (primary and mirror), the open-platform gateway, the item host, one\n"
     "host per shop, the picture space and a foreign picture host. Writes\n"
     "DIR/rivulo.ini so that Rivulo run with the application folder DIR uses the\n"
-    "world, prints \"ready\" and serves until SIGTERM or SIGINT.\n"
+    "world, prints \"ready\" and serves until SIGTERM or SIGINT. SIGHUP reports\n"
+    "the requests served so far and starts the counts of requests and faults afresh.\n"
     "\n"
     "  --catalog FILE    the catalog (JSON, see docs/sandbox.md)\n"
     "  --app-dir DIR     the application folder to point at the world (must exist)\n"
@@ -121,6 +122,14 @@ std::binary_semaphore gStop{0};
 void OnSignal(int) { gStop.release(); }
 #endif
 
+// What was asked of the world, for benchmarks and curious people.
+QString Served(const sandbox::World& world) {
+  QString served = QStringLiteral("rivulo-sandbox: served %1 requests:").arg(world.RequestCount());
+  for (const QString& name : world.ServerNames())
+    served += QStringLiteral(" %1 %2").arg(name).arg(world.Server(name)->RequestCount());
+  return served + QLatin1Char('\n');
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,6 +140,7 @@ int main(int argc, char** argv) {
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 #endif
 
@@ -174,14 +184,19 @@ int main(int argc, char** argv) {
   gStop.acquire();
 #else
   int received = 0;
-  while (sigwait(&stopSignals, &received) != 0) {
+  while (sigwait(&stopSignals, &received) != 0 || received == SIGHUP) {
+    if (received != SIGHUP) continue;
+    // A second run against the same world (the same ports, so the same
+    // picture addresses) meets the same faults: the counts start afresh.
+    Print(stderr, Served(world));
+    world.ClearRequests();
+    for (const QString& name : world.ServerNames()) world.Server(name)->ClearFaults();
+    world.ApplyFaults(worldOptions.faults, &error);
+    received = 0;
   }
 #endif
-  // What was asked of the world, for benchmarks and curious people.
-  QString served = QStringLiteral("rivulo-sandbox: served %1 requests:").arg(world.RequestCount());
-  for (const QString& name : world.ServerNames())
-    served += QStringLiteral(" %1 %2").arg(name).arg(world.Server(name)->RequestCount());
+  const QString served = Served(world);
   world.Stop();
-  Print(stderr, served + QLatin1Char('\n'));
+  Print(stderr, served);
   return 0;
 }

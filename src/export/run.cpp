@@ -360,10 +360,12 @@ void ExportRun::FetchPicturesAhead(const QString& answer) {
   if (answer.isEmpty()) return;
   const ItemAnswer item(answer);
   const ExportOptions options = options_();
+  // A picture that fails is sent once more after the pause of its retry.
+  const auto retry = ctx_.config.Millis(QStringLiteral("export/picture_retry_ms"));
   for (const QString& piece : MainPicturesOf(item, options.layout).addresses)
-    ctx_.http.PrefetchDownload(TrimBlanks(piece));
+    ctx_.http.PrefetchDownload(TrimBlanks(piece), retry);
   for (const QString& address : DescriptionPictures(DescriptionOf(item, options), options.pictures))
-    ctx_.http.PrefetchDownload(TrimBlanks(address));
+    ctx_.http.PrefetchDownload(TrimBlanks(address), retry);
 }
 
 GatheredItem ExportRun::Gather(int index) {
@@ -547,7 +549,9 @@ bool ExportRun::Write(const GatheredItem& item, int index) {
 QString ExportRun::Download(const QString& address, const QString& target) {
   QString type = ctx_.http.DownloadFile(address, target);
   if (type.isEmpty() && !ctx_.closing) {
-    PauseFor(ctx_.config.Millis(QStringLiteral("export/picture_retry_ms")));
+    // A retry sent ahead has had its pause.
+    if (!ctx_.http.DownloadSentAhead(address))
+      PauseFor(ctx_.config.Millis(QStringLiteral("export/picture_retry_ms")));
     type = ctx_.http.DownloadFile(address, target);
   }
   return type;

@@ -44,7 +44,7 @@ const QMap<QString, QString>& Config::Defaults() {
       // while it writes them in list order; 1 gathers one item at a time.
       {QStringLiteral("export/items_in_flight"), QStringLiteral("8")},
       // Requests sent ahead that may be on the wire at once.
-      {QStringLiteral("web/parallel_requests"), QStringLiteral("5")},
+      {QStringLiteral("web/parallel_requests"), QStringLiteral("12")},
   };
   return kDefaults;
 }

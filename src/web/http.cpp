@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QTimer>
+#include <algorithm>
 
 #include "web/config.h"
 #include "web/files.h"
@@ -124,6 +125,8 @@ struct Http::Pending {
   std::unique_ptr<QNetworkReply> reply;
   QTimer deadline;
   int attempt = 0;
+  std::chrono::milliseconds retryAfter{0};  // a failed download is sent once more
+  QTimer pause;                             // the pause before a retry; active: not yet
   bool started = false;
   bool settled = false;
   bool ok = false;
@@ -142,14 +145,52 @@ void Http::Prefetch(const QString& address, WaitMode mode, PrefetchDone done) {
   StartWaiting();
 }
 
-void Http::PrefetchDownload(const QString& address) {
-  if (address.startsWith(QLatin1String("http://"))) Prefetch(DownloadAddress(address), kLongWait);
+void Http::PrefetchDownload(const QString& address, std::chrono::milliseconds retryAfter) {
+  if (!address.startsWith(QLatin1String("http://"))) return;
+  Prefetch(DownloadAddress(address), kLongWait);
+  if (!prefetches_.empty() && prefetches_.back()->address == DownloadAddress(address))
+    prefetches_.back()->retryAfter = retryAfter;
+}
+
+bool Http::DownloadSentAhead(const QString& address) const {
+  const QString bare = DownloadAddress(address);
+  return std::any_of(prefetches_.cbegin(), prefetches_.cend(),
+                     [&](const auto& pending) { return pending->address == bare; });
+}
+
+// The retry of a download sent ahead that could not be stored: it takes the
+// place right after the failed one, so that the fetches of the address take
+// them in turn, and goes on the wire once its pause is over.
+void Http::RetryLater(const std::shared_ptr<Pending>& failed) {
+  auto retry = std::make_shared<Pending>();
+  retry->address = failed->address;
+  retry->mode = failed->mode;
+  auto at = std::find(prefetches_.begin(), prefetches_.end(), failed);
+  if (at != prefetches_.end()) {
+    ++at;
+  } else {
+    // Already taken: the retry comes before any later download of it.
+    at = std::find_if(prefetches_.begin(), prefetches_.end(),
+                      [&](const auto& pending) { return pending->address == failed->address; });
+  }
+  prefetches_.insert(at, retry);
+  retry->pause.setSingleShot(true);
+  retry->pause.setTimerType(Qt::PreciseTimer);
+  const std::weak_ptr<Pending> weak = retry;
+  connect(&retry->pause, &QTimer::timeout, this, [this, weak] {
+    const auto p = weak.lock();
+    if (!p) return;
+    if (p->waiter) p->waiter->quit();
+    StartWaiting();
+  });
+  retry->pause.start(failed->retryAfter);
 }
 
 void Http::DropPrefetches() {
   for (const auto& pending : prefetches_) {
     pending->done = {};
     pending->deadline.stop();
+    pending->pause.stop();
     if (pending->started && !pending->settled) {
       pending->settled = true;
       --onWire_;
@@ -163,7 +204,7 @@ void Http::DropPrefetches() {
 void Http::StartWaiting() {
   for (const auto& pending : prefetches_) {
     if (onWire_ >= parallel_) return;
-    if (!pending->started) Start(pending);
+    if (!pending->started && !pending->pause.isActive()) Start(pending);
   }
 }
 
@@ -209,6 +250,9 @@ void Http::Settle(const std::shared_ptr<Pending>& pending, bool ok, int status, 
   if (pending->reply) pending->reply.release()->deleteLater();
   --onWire_;
   if (pending->waiter) pending->waiter->quit();
+  if (pending->retryAfter.count() > 0 &&
+      (!ok || pending->body.isEmpty() || status >= 400 || PictureTypeOf(pending->body).isEmpty()))
+    RetryLater(pending);
   const PrefetchDone done = std::move(pending->done);
   pending->done = {};
   StartWaiting();
@@ -226,6 +270,12 @@ QByteArray Http::Fetch(const QString& address, WaitMode mode, bool* ok, int* sta
     if ((*it)->address != address || (*it)->mode != mode) continue;
     const std::shared_ptr<Pending> pending = *it;
     prefetches_.erase(it);
+    if (pending->pause.isActive()) {
+      QEventLoop loop;
+      pending->waiter = &loop;
+      loop.exec();
+      pending->waiter = nullptr;
+    }
     if (!pending->started) Start(pending);
     if (!pending->settled) {
       QEventLoop loop;

@@ -89,14 +89,19 @@ class Http : public QObject {
   // or download of the same address and wait takes it instead of sending
   // again, waiting for it in the event loop if it has not come yet. Several
   // prefetches of one address are kept apart and taken in turn. At most
-  // SetParallelPrefetches() of them are on the wire at once (one connection
-  // of the host stays free for the fetches that cannot wait), the rest wait
+  // SetParallelPrefetches() of them are on the wire at once, the rest wait
   // their turn in order. `done`, when given, is called from the event loop
   // with the body and whether a whole answer came.
   using PrefetchDone = std::function<void(const QByteArray& body, bool ok)>;
   void Prefetch(const QString& address, WaitMode mode, PrefetchDone done = {});
-  // The same for the body a DownloadFile of `address` would fetch.
-  void PrefetchDownload(const QString& address);
+  // The same for the body a DownloadFile of `address` would fetch. When what
+  // comes back could not be stored as a picture (no whole answer, an error
+  // status, no picture), the download is sent ahead once more after
+  // `retryAfter` (none when zero), so that the pause of its retry is spent
+  // while other items are gathered.
+  void PrefetchDownload(const QString& address, std::chrono::milliseconds retryAfter = {});
+  // True when a download of `address` was sent ahead and not taken yet.
+  bool DownloadSentAhead(const QString& address) const;
   // Forgets every prefetch not taken; those on the wire are cancelled.
   void DropPrefetches();
   void SetParallelPrefetches(int count) { parallel_ = qMax(1, count); }
@@ -111,6 +116,7 @@ class Http : public QObject {
 
   struct Pending;
   void Start(const std::shared_ptr<Pending>& pending);
+  void RetryLater(const std::shared_ptr<Pending>& failed);
   void Settle(const std::shared_ptr<Pending>& pending, bool ok, int status, QByteArray body);
   void StartWaiting();
 
