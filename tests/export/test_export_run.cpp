@@ -9,14 +9,12 @@
 // output folder becomes ${out}, and the MD5 of a picture address becomes
 // md5(address). Set RIVULO_UPDATE_GOLDEN=1 to write the golden files anew
 // (then review them).
-#include <QtTest>
-
 #include <sys/resource.h>
-
-#include <csignal>
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QtTest>
+#include <csignal>
 
 #include "export/paths.h"
 #include "export/run.h"
@@ -106,20 +104,16 @@ class Fixture {
     if (options.catalogPath.isEmpty() && options.catalogJson.isEmpty())
       options.catalogPath = kCatalog;
     // The credential pages hand out the catalog's pairs (and one unknown pair).
-    options.kitVariables = {{"app1_key", "31000001"},
-                            {"app1_secret", "aa11bb22cc33dd44ee55ff6600778899"},
-                            {"app2_key", "31000002"},
-                            {"app2_secret", "0123456789abcdef0123456789abcdef"},
-                            {"app3_key", "31000003"},
-                            {"app3_secret", "fedcba9876543210fedcba9876543210"}};
+    options.kitVariables = {
+        {"app1_key", "31000001"}, {"app1_secret", "aa11bb22cc33dd44ee55ff6600778899"},
+        {"app2_key", "31000002"}, {"app2_secret", "0123456789abcdef0123456789abcdef"},
+        {"app3_key", "31000003"}, {"app3_secret", "fedcba9876543210fedcba9876543210"}};
     QString error;
     if (!world.Start(options, &error)) return Fail(error);
-    QMap<QString, QString> overrides = {{"web/short_wait_ms", "2000"},
-                                        {"web/long_wait_ms", "5000"},
-                                        {"export/rewrite1_from", "rw01"},
-                                        {"export/rewrite1_to", "rw02"},
-                                        {"export/title_folder_wait_ms", "200"},
-                                        {"export/picture_retry_ms", "1"}};
+    QMap<QString, QString> overrides = {
+        {"web/short_wait_ms", "2000"},          {"web/long_wait_ms", "5000"},
+        {"export/rewrite1_from", "rw01"},       {"export/rewrite1_to", "rw02"},
+        {"export/title_folder_wait_ms", "200"}, {"export/picture_retry_ms", "1"}};
     for (auto it = ini.cbegin(); it != ini.cend(); ++it) overrides[it.key()] = it.value();
     if (!world.WriteIni(appDir, &error, overrides)) return Fail(error);
     ui = std::make_unique<HeadlessUi>();
@@ -182,10 +176,8 @@ class Fixture {
 // The five catalog items as the add action would list them; 7004 without its
 // title, so that the run reads it.
 const QList<std::pair<QString, QString>> kCatalogEntries = {
-    {"7001", "春装新款,韩版·修身连衣裙"},
-    {"7002", "已下架的宝贝"},
-    {"7003", "纯棉T恤 男女同款"},
-    {"7004", ""},
+    {"7001", "春装新款,韩版·修身连衣裙"}, {"7002", "已下架的宝贝"},
+    {"7003", "纯棉T恤 男女同款"},         {"7004", ""},
     {"7005", "家用收纳盒 大号"},
 };
 
@@ -224,10 +216,11 @@ class TestExportRun : public QObject {
     // ended by CR LF, and their number in the closing message.
     const QByteArray report = ReadBytes(JoinPath(f.PictureFolderPath(), kPictureReportName));
     CompareWithGolden(name + ".report.txt", f.Normalize(DecodeGbk(report)).toUtf8());
-    QCOMPARE(f.ui->messages.last(), QString("有部分商品没有下载成功，请到：未下载成功的商品网址.txt查看，"
-                                            "可用‘导入网址’重新导入\n有%1张图片没有下载成功，"
-                                            "请到：未下载成功的图片.txt查看")
-                                        .arg(report.count("\r\n")));
+    QCOMPARE(f.ui->messages.last(),
+             QString("有部分商品没有下载成功，请到：未下载成功的商品网址.txt查看，"
+                     "可用‘导入网址’重新导入\n有%1张图片没有下载成功，"
+                     "请到：未下载成功的图片.txt查看")
+                 .arg(report.count("\r\n")));
     QCOMPARE(f.ui->statusLines.last(), QString("下载完成,共下载5个，成功下载4个，下载失败1个"));
 
     // The CSV, byte for byte after the BOM.
@@ -249,7 +242,8 @@ class TestExportRun : public QObject {
       QString type = "-";
       if (!entry.endsWith('/'))
         type = PictureTypeOf(ReadBytes(JoinPath(f.PictureFolderPath(), entry)));
-      listing << f.Normalize(entry) + (entry.endsWith('/') ? QString() : "\t" + (type.isEmpty() ? "-" : type));
+      listing << f.Normalize(entry) +
+                     (entry.endsWith('/') ? QString() : "\t" + (type.isEmpty() ? "-" : type));
     }
     listing.sort();  // after normalizing: the MD5s of addresses vary with the ports
     CompareWithGolden(name + ".pictures.txt", (listing.join('\n') + '\n').toUtf8());
@@ -266,7 +260,8 @@ class TestExportRun : public QObject {
         QString path = m.captured(1);
         if (path.startsWith("http://")) continue;
         if (path.startsWith("FILE:///")) path = path.mid(8);
-        QVERIFY2(QFileInfo(path).isFile(), qPrintable("no file for the reference " + m.captured(1)));
+        QVERIFY2(QFileInfo(path).isFile(),
+                 qPrintable("no file for the reference " + m.captured(1)));
         ++local;
       }
     if (!f.ui->Checked("Check6")) QVERIFY(local > 0);
@@ -276,42 +271,64 @@ class TestExportRun : public QObject {
              QStringList({"shop1.csv", "shop1/"}));
   }
 
+  // The golden files hold for one item at a time and for items in flight.
+  static void InFlightRows() {
+    QTest::addColumn<int>("inFlight");
+    QTest::newRow("one at a time") << 1;
+    QTest::newRow("2 in flight") << 2;
+    QTest::newRow("8 in flight") << 8;
+  }
+
  private Q_SLOTS:
+  void assistant4_data() { InFlightRows(); }
   void assistant4() {
+    QFETCH(int, inFlight);
     Fixture f;
-    QVERIFY2(f.Start(), qPrintable(f.error));
+    QVERIFY2(f.Start({}, {{"export/items_in_flight", QString::number(inFlight)}}),
+             qPrintable(f.error));
     ReplacementPairs pairs;
     // In order: pair 4 works on what pair 1 wrote; the title keeps "新款".
     pairs.Pair(1) = {"QQ:12345", "QQ:67890"};
     pairs.Pair(3) = {"新款", "新品"};
     pairs.Pair(4) = {"QQ:67890", "微信:67890"};
     QVERIFY(pairs.Save(f.appDir));
-    ExportCatalog("assistant4", [](HeadlessUi& ui) {
-      ui.SetChecked("Option1", true);
-      ui.SetChecked("Check1", true);
-      ui.SetText("Text13", "120");
-      ui.SetText("Text14", "2");
-      ui.SetChecked("Check5", true);
-      ui.SetChecked("Check8", true);
-      ui.SetText("Text9", "556677");
-      ui.SetText("Text12", "广东/深圳");
-      ui.SetText("Text11", ",99,");
-    }, f);
+    ExportCatalog(
+        "assistant4",
+        [](HeadlessUi& ui) {
+          ui.SetChecked("Option1", true);
+          ui.SetChecked("Check1", true);
+          ui.SetText("Text13", "120");
+          ui.SetText("Text14", "2");
+          ui.SetChecked("Check5", true);
+          ui.SetChecked("Check8", true);
+          ui.SetText("Text9", "556677");
+          ui.SetText("Text12", "广东/深圳");
+          ui.SetText("Text11", ",99,");
+        },
+        f);
   }
 
+  void assistant5_data() { InFlightRows(); }
   void assistant5() {
+    QFETCH(int, inFlight);
     Fixture f;
-    QVERIFY2(f.Start(), qPrintable(f.error));
-    ExportCatalog("assistant5", [](HeadlessUi& ui) {
-      ui.SetChecked("Option3", true);
-      ui.SetChecked("Check2", true);
-      ui.SetText("Text15", "30");
-      ui.SetText("Text8", "my'shop");
-    }, f);
+    QVERIFY2(f.Start({}, {{"export/items_in_flight", QString::number(inFlight)}}),
+             qPrintable(f.error));
+    ExportCatalog(
+        "assistant5",
+        [](HeadlessUi& ui) {
+          ui.SetChecked("Option3", true);
+          ui.SetChecked("Check2", true);
+          ui.SetText("Text15", "30");
+          ui.SetText("Text8", "my'shop");
+        },
+        f);
     // Two item pictures and one property picture: four pieces, then the
     // four description pictures of the first item.
-    QVERIFY(f.ui->statusLines.contains("共5件商品，正在下载第1件商品，共需下载8张图片，正在下载第8张"));
-    QVERIFY(!f.ui->statusLines.contains("共5件商品，正在下载第1件商品，共需下载8张图片，正在下载第9张"));
+    QVERIFY(
+        f.ui->statusLines.contains("共5件商品，正在下载第1件商品，共需下载8张图片，正在下载第8张"));
+    QVERIFY(!f.ui->statusLines.contains(
+        "共5件商品，正在下载第1件商品，共需下载8张图片，正在下载第9张"));
     // The rewritten host label was fetched, the original never.
     bool rewritten = false;
     for (const auto& r : f.world.PictureSpace().Requests()) {
@@ -321,17 +338,23 @@ class TestExportRun : public QObject {
     QVERIFY(rewritten);
   }
 
+  void paipai_data() { InFlightRows(); }
   void paipai() {
+    QFETCH(int, inFlight);
     Fixture f;
-    QVERIFY2(f.Start(), qPrintable(f.error));
-    ExportCatalog("paipai", [](HeadlessUi& ui) {
-      ui.SetChecked("Option2", true);
-      ui.SetChecked("Check3", true);
-      ui.SetChecked("Check1", true);
-      ui.SetText("Text13", "50");
-      ui.SetText("Text14", "0");
-      ui.SetText("Text9", "556677");
-    }, f);
+    QVERIFY2(f.Start({}, {{"export/items_in_flight", QString::number(inFlight)}}),
+             qPrintable(f.error));
+    ExportCatalog(
+        "paipai",
+        [](HeadlessUi& ui) {
+          ui.SetChecked("Option2", true);
+          ui.SetChecked("Check3", true);
+          ui.SetChecked("Check1", true);
+          ui.SetText("Text13", "50");
+          ui.SetText("Text14", "0");
+          ui.SetText("Text9", "556677");
+        },
+        f);
 
     // The description files: one line of GBK text with CR LF each.
     QStringList manifest;
@@ -362,7 +385,8 @@ class TestExportRun : public QObject {
     RunExport(*f.ctx);
     QCOMPARE(f.ui->messages, QStringList({"下载完成。"}));
     // The main pieces only.
-    QVERIFY(f.ui->statusLines.contains("共1件商品，正在下载第1件商品，共需下载4张图片，正在下载第4张"));
+    QVERIFY(
+        f.ui->statusLines.contains("共1件商品，正在下载第1件商品，共需下载4张图片，正在下载第4张"));
     for (const QString& line : f.ui->statusLines) QVERIFY(!line.contains("正在下载第5张"));
     // No description picture fetched, no title folder, remote addresses kept.
     for (const auto& r : f.world.PictureSpace().Requests())
@@ -418,8 +442,10 @@ class TestExportRun : public QObject {
   void csvCannotBeCreated_data() {
     QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("message");
-    QTest::newRow("folder missing") << "missing/shop1.csv" << "无法创建图片文件夹：missing/shop1";
-    QTest::newRow("a folder of that name") << "taken.csv" << "无法创建CSV文件：taken.csv";
+    QTest::newRow("folder missing") << "missing/shop1.csv"
+                                    << "无法创建图片文件夹：missing/shop1";
+    QTest::newRow("a folder of that name") << "taken.csv"
+                                           << "无法创建CSV文件：taken.csv";
     QTest::newRow("picture folder taken by a file") << "blocked.csv"
                                                     << "无法创建图片文件夹：blocked";
   }
@@ -437,13 +463,14 @@ class TestExportRun : public QObject {
     const QString path = QDir::toNativeSeparators(JoinPath(f.outDir, where));
     f.ui->SetText("Text1", path);
     RunExport(*f.ctx);
-    const QString shown = QDir::toNativeSeparators(
-        message.section(QChar(u'：'), 0, 0) + QChar(u'：') +
-        JoinPath(f.outDir, message.section(QChar(u'：'), 1)));
+    const QString shown =
+        QDir::toNativeSeparators(message.section(QChar(u'：'), 0, 0) + QChar(u'：') +
+                                 JoinPath(f.outDir, message.section(QChar(u'：'), 1)));
     QCOMPARE(f.ui->messages, QStringList({shown}));
     QCOMPARE(f.GatewayCalls(), before);
     for (const QString& line : f.ui->statusLines) QVERIFY(!line.startsWith("下载完成"));
-    for (const char* control : {"Command2", "Command12", "Command14", "Check1", "Option1", "Text13"})
+    for (const char* control :
+         {"Command2", "Command12", "Command14", "Check1", "Option1", "Text13"})
       QVERIFY2(f.ui->Enabled(control), qPrintable(control));
     QVERIFY(!f.ui->Enabled("Command13"));
   }
@@ -478,14 +505,16 @@ class TestExportRun : public QObject {
     const QString text = FromUtf16(csv.mid(2));
     QVERIFY2(text.endsWith(QChar('\n')), "the file ends in half a row");
     const int rows = text.count(QChar('\r'));
-    const QString failures = QString::fromLatin1(
-        ReadBytes(JoinPath(f.PictureFolderPath(), "未下载成功的商品网址.txt")));
+    const QString failures =
+        QString::fromLatin1(ReadBytes(JoinPath(f.PictureFolderPath(), "未下载成功的商品网址.txt")));
     const int failed = failures.count("\r\n");
     QVERIFY(rows > 0);
     QVERIFY(failed > 0);
     QCOMPARE(rows + failed, kEntries);
-    QCOMPARE(f.ui->statusLines.last(),
-             QString("下载完成,共下载%1个，成功下载%2个，下载失败%3个").arg(kEntries).arg(rows).arg(failed));
+    QCOMPARE(f.ui->statusLines.last(), QString("下载完成,共下载%1个，成功下载%2个，下载失败%3个")
+                                           .arg(kEntries)
+                                           .arg(rows)
+                                           .arg(failed));
     // The run stopped at the first row the file refused and named the file;
     // the entries after it are in the failure list, to be imported again.
     QVERIFY2(f.ui->messages.last().startsWith("无法写入文件，导出已停止：" + f.CsvPath()),
@@ -554,8 +583,7 @@ class TestExportRun : public QObject {
   void statusTextsAndFlushing() {
     Fixture f;
     QVERIFY2(f.Start(), qPrintable(f.error));
-    for (int i = 0; i < 12; ++i)
-      f.AddEntries({i == 4 ? kCatalogEntries[1] : kCatalogEntries[2]});
+    for (int i = 0; i < 12; ++i) f.AddEntries({i == 4 ? kCatalogEntries[1] : kCatalogEntries[2]});
     f.ui->SetText("Text1", f.CsvPath());
     f.ui->SetChecked("Option3", true);
     f.ui->SetChecked("Check6", true);
@@ -569,8 +597,7 @@ class TestExportRun : public QObject {
       const int done = number - 1;
       const int failedSoFar = done > 4 ? 1 : 0;
       const QString csv = FromUtf16(ReadBytes(f.CsvPath()).mid(2));
-      const QByteArray failures =
-          ReadBytes(JoinPath(f.PictureFolderPath(), kFailureListName));
+      const QByteArray failures = ReadBytes(JoinPath(f.PictureFolderPath(), kFailureListName));
       QCOMPARE(int(csv.count('\r')), done - failedSoFar);
       QCOMPARE(int(failures.count("\r\n")), failedSoFar);
       ++checked;
@@ -580,8 +607,9 @@ class TestExportRun : public QObject {
     QCOMPARE(checked, 12);
     QVERIFY(f.ui->statusLines.contains("共12件商品，正在下载第3件商品"));
     QCOMPARE(f.ui->statusLines.last(), QString("下载完成,共下载12个，成功下载11个，下载失败1个"));
-    QCOMPARE(f.ui->messages.last(), QString("有部分商品没有下载成功，请到：未下载成功的商品网址.txt查看，"
-                                            "可用‘导入网址’重新导入"));
+    QCOMPARE(f.ui->messages.last(),
+             QString("有部分商品没有下载成功，请到：未下载成功的商品网址.txt查看，"
+                     "可用‘导入网址’重新导入"));
     QCOMPARE(f.ctx->items.SelectedIndexes().size(), 12);
   }
 
@@ -621,6 +649,61 @@ class TestExportRun : public QObject {
 
   // Input meant to break the run: every item still ends as one row or one
   // failure line, and nothing lands outside the data pack.
+  // Items in flight give the pack of one at a time, byte for byte: a list
+  // that holds items twice (pictures shared between entries), a deleted item,
+  // pictures that fail, own-shop values and replacement pairs.
+  void inFlightSamePack_data() {
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("inFlight");
+    QTest::newRow("4.x, 2 in flight") << "Option1" << 2;
+    QTest::newRow("4.x, 8 in flight") << "Option1" << 8;
+    QTest::newRow("5.x, 8 in flight") << "Option3" << 8;
+    QTest::newRow("Paipai, 2 in flight") << "Option2" << 2;
+    QTest::newRow("Paipai, 8 in flight") << "Option2" << 8;
+  }
+  void inFlightSamePack() {
+    QFETCH(QString, layout);
+    QFETCH(int, inFlight);
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    ReplacementPairs pairs;
+    pairs.Pair(1) = {"QQ:12345", "QQ:67890"};
+    pairs.Pair(3) = {"新款", "新品"};
+    QVERIFY(pairs.Save(f.appDir));
+    f.AddEntries(kCatalogEntries);
+    f.AddEntries({kCatalogEntries.at(0), kCatalogEntries.at(2), kCatalogEntries.at(0)});
+    f.ui->SetText("Text1", f.CsvPath());
+    f.ui->SetChecked(layout, true);
+    f.ui->SetChecked("Check1", true);
+    f.ui->SetText("Text13", "120");
+    f.ui->SetChecked("Check5", true);
+    f.ui->SetText("Text9", "556677");
+    f.ui->SetText("Text12", "广东/深圳");
+
+    const auto pack = [&] {
+      QMap<QString, QByteArray> files;
+      for (const QString& entry : Listing(f.outDir))
+        files[entry] = entry.endsWith('/') ? QByteArray() : ReadBytes(JoinPath(f.outDir, entry));
+      QDir(f.PictureFolderPath()).removeRecursively();
+      QFile::remove(f.CsvPath());
+      return files;
+    };
+    f.ctx->config.Set("export/items_in_flight", "1");
+    RunExport(*f.ctx);
+    const QStringList oneAtATime = f.ui->messages;
+    const QMap<QString, QByteArray> expected = pack();
+    QVERIFY(expected.value("shop1/" + kPictureReportName).count("\r\n") > 0);
+
+    f.ui->messages.clear();
+    f.ctx->config.Set("export/items_in_flight", QString::number(inFlight));
+    RunExport(*f.ctx);
+    QCOMPARE(f.ui->messages, oneAtATime);
+    const QMap<QString, QByteArray> got = pack();
+    QCOMPARE(got.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+      QVERIFY2(got.value(it.key()) == it.value(), qPrintable(it.key() + " differs"));
+  }
+
   void hostileInput_data() {
     QTest::addColumn<QString>("option");
     QTest::newRow("4.x") << "Option1";
@@ -631,8 +714,9 @@ class TestExportRun : public QObject {
     QFETCH(QString, option);
     QString tags;
     while (tags.size() < 25000)
-      tags += "<a href=\"${itemhost}/item.htm?id=1\"><img src=\"${picspace}/imgextra/t,\"x\".jpg\" "
-              "background=\"${foreign}/photos/\"></a>&nbsp;<b>";
+      tags +=
+          "<a href=\"${itemhost}/item.htm?id=1\"><img src=\"${picspace}/imgextra/t,\"x\".jpg\" "
+          "background=\"${foreign}/photos/\"></a>&nbsp;<b>";
     auto item = [](const QString& id, const QString& title, const QString& desc,
                    const QStringList& pictures, const QString& extra = {}) {
       QStringList imgs;
@@ -645,27 +729,38 @@ class TestExportRun : public QObject {
     const QStringList items = {
         item("9001", "很长的描述", escape(tags), {"${picspace}/bao/a.jpg"}),
         item("9002", "..", escape("<img src=\"${picspace}/imgextra/../../../../x.jpg\">"), {}),
-        item("9003", "\\\\/:|*<>&", escape("<p>ok</p><img src=\"${picspace}/imgextra/a\\..\\..\\y.jpg\">"
-                                          "<img src=\"${picspace}/imgextra/\"><img src=\"${picspace}/imgextra/broken.jpg\">"
-                                          "<img src=\"${foreign}/photos/con.gif\"><img src=\"${foreign}/photos/a?b:c*.png\">"),
-             {"${picspace}/bao/", "${picspace}/bao/broken.gif", "${foreign}/photos/..\\\\..\\\\z.jpg"}),
+        item("9003", "\\\\/:|*<>&",
+             escape(
+                 "<p>ok</p><img src=\"${picspace}/imgextra/a\\..\\..\\y.jpg\">"
+                 "<img src=\"${picspace}/imgextra/\"><img src=\"${picspace}/imgextra/broken.jpg\">"
+                 "<img src=\"${foreign}/photos/con.gif\"><img "
+                 "src=\"${foreign}/photos/a?b:c*.png\">"),
+             {"${picspace}/bao/", "${picspace}/bao/broken.gif",
+              "${foreign}/photos/..\\\\..\\\\z.jpg"}),
         item("9004", "...", escape("<p>dots</p><img src=\"${picspace}/imgextra/d.jpg\">"), {}),
         item("9005", "制表\\t符", escape("<p>tab</p>"), {},
-             ", \"outer_id\": \"a\\tb\\\"c\", \"input_str\": \"x\\r\\ny\", \"item_weight\": \"2\\t,5\""),
+             ", \"outer_id\": \"a\\tb\\\"c\", \"input_str\": \"x\\r\\ny\", \"item_weight\": "
+             "\"2\\t,5\""),
     };
     const QByteArray json =
         ("{\"apps\": [{\"key\": \"31000001\", \"secret\": \"aa11bb22cc33dd44ee55ff6600778899\"},"
          "{\"key\": \"31000002\", \"secret\": \"0123456789abcdef0123456789abcdef\"},"
          "{\"key\": \"31000003\", \"secret\": \"fedcba9876543210fedcba9876543210\"}],"
-         "\"testItem\": \"9004\", \"shops\": [{\"nick\": \"s\", \"items\": [\"9001\", \"9002\", \"9003\", "
-         "\"9004\", \"9005\"]}], \"items\": [" + items.join(',') + "]}")
+         "\"testItem\": \"9004\", \"shops\": [{\"nick\": \"s\", \"items\": [\"9001\", \"9002\", "
+         "\"9003\", "
+         "\"9004\", \"9005\"]}], \"items\": [" +
+         items.join(',') + "]}")
             .toUtf8();
     sandbox::WorldOptions options;
     options.catalogJson = json;
     Fixture f;
     QVERIFY2(f.Start(options), qPrintable(f.error));
-    f.AddEntries({{"9001", "很长的描述"}, {"9002", ".."}, {"9003", ""}, {"9004", "..."},
-                  {"9005", "制表\t符"}, {"../9006", "不存在"}});
+    f.AddEntries({{"9001", "很长的描述"},
+                  {"9002", ".."},
+                  {"9003", ""},
+                  {"9004", "..."},
+                  {"9005", "制表\t符"},
+                  {"../9006", "不存在"}});
     f.ui->SetText("Text1", f.CsvPath());
     f.ui->SetChecked(option, true);
     f.ui->SetChecked("Check8", true);
