@@ -34,6 +34,9 @@ const QMap<QString, QString>& Config::Defaults() {
       {QStringLiteral("export/rewrite2_from"), QStringLiteral("img02")},
       {QStringLiteral("export/rewrite2_to"), QStringLiteral("img04")},
       {QStringLiteral("export/title_folder_wait_ms"), QStringLiteral("5000")},
+      // Watermarking: a picture address holding this statistics host is no
+      // picture of the item.
+      {QStringLiteral("watermark/statistics_host"), QStringLiteral("cnzz.com")},
   };
   return kDefaults;
 }
