@@ -18,6 +18,7 @@
 #include "settings/replacement.h"
 #include "shell/itemlist.h"
 #include "shell/ui.h"
+#include "watermark/render.h"
 #include "web/config.h"
 #include "web/http.h"
 
@@ -53,6 +54,9 @@ class AppContext {
   // folder, or, while the replacement window is loaded, its current fields
   // (saved or not), which it puts here.
   std::function<ReplacementPairs()> pairsInForce = [this] { return ReplacementPairs::Load(folder); };
+  // The watermark in force, likewise: "setsy.txt" with its picture, or the
+  // watermark window's fields and picture while it is loaded.
+  std::function<Watermark()> watermarkInForce = [this] { return LoadWatermark(folder); };
 
   TopClient& top() { return *top_; }
 

@@ -268,17 +268,19 @@ class TestServiceKit : public QObject {
 
   void picturesAreJpeg_data() {
     QTest::addColumn<QString>("name");
-    QTest::newRow("skin") << "skin.jpg";
-    QTest::newRow("sample") << "sy_pic1.jpg";
-    QTest::newRow("watermark") << "sy_pic2.jpg";
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("skin") << "skin.jpg" << QSize(640, 27);
+    QTest::newRow("sample") << "sy_pic1.jpg" << QSize(543, 398);
+    QTest::newRow("watermark") << "sy_pic2.jpg" << QSize(227, 99);
   }
   void picturesAreJpeg() {
     QFETCH(QString, name);
+    QFETCH(QSize, size);
     const QByteArray bytes = ReadBytes(PagePath(site_, name));
     QCOMPARE(PictureTypeOf(bytes), "JPG");
     QImage image;
     QVERIFY(image.loadFromData(bytes, "JPG"));
-    QVERIFY(image.width() > 0 && image.height() > 0);
+    QCOMPARE(image.size(), size);
   }
 
   // The addresses the program opens in the browser lie in the site, and the
