@@ -4,6 +4,7 @@
 // layout — through the window's own controls, so the window's Ui is the one
 // the actions talk to.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include "shell/startup.h"
 #include "shell/window/actions.h"
 #include "shell/window/main_window.h"
+#include "watermark/window/watermark_window.h"
 #include "web/files.h"
 #include "web/text.h"
 #include "world.h"
@@ -148,6 +150,39 @@ class TestWindowActions : public QObject {
     for (const char* name : {"Command2", "Command3", "Command7", "Command12", "Command14"})
       QVERIFY2(Find<QPushButton>(name)->isEnabled(), name);
     QVERIFY(!Find<QPushButton>("Command13")->isEnabled());
+  }
+
+  // "设置水印" opens the watermark window, modeless and once; with "使用水印"
+  // the export draws the window's unsaved watermark into the description
+  // pictures, and its preview shows the last one.
+  void watermarkFromTheWindow() {
+    Click("Command6");
+    auto* form = window_->findChild<FormWatermark*>();
+    QVERIFY(form);
+    QVERIFY(form->isVisible() && form->isWindow() && !form->isModal());
+    Click("Command6");
+    QCOMPARE(window_->findChildren<FormWatermark*>().size(), 1);
+    form->findChild<QRadioButton*>("PictureKind")->click();
+    form->findChild<QLineEdit*>("Transparency")->setText("10");
+    const QImage sample = form->Preview();
+
+    const QString csv = QDir::toNativeSeparators(out_.filePath("marked.csv"));
+    Find<QLineEdit>("Text1")->setText(csv);
+    Find<QCheckBox>("Check4")->setChecked(true);
+    messages_.clear();
+    Click("Command12");
+    QCOMPARE(messages_, QStringList{"下载完成。"});
+    QVERIFY(form->Preview() != sample);
+    // The picture shown is the last stored one, which went to the pack as a
+    // JPEG.
+    QStringList stored;
+    QDirIterator it(out_.filePath("marked"), {"*.JPG"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) stored << it.next();
+    QVERIFY(!stored.isEmpty());
+    Find<QCheckBox>("Check4")->setChecked(false);
+    const QPointer<FormWatermark> closed(form);
+    form->close();
+    QTRY_VERIFY(!closed);
   }
 
   void cleanupTestCase() { window_.reset(); }

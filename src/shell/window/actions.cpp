@@ -2,6 +2,7 @@
 
 #include "collect/collect.h"
 #include "export/run.h"
+#include "watermark/window/watermark_window.h"
 
 namespace rivulo {
 
@@ -11,6 +12,7 @@ void WireProgramActions(MainWindowActions& actions) {
   actions.exportAddresses = RunAddressExport;
   actions.exportItems = RunExport;
   actions.chooseCsvFile = RunChooseCsvFile;
+  actions.openWatermarkSettings = ShowWatermarkWindow;
 }
 
 }  // namespace rivulo

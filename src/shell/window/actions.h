@@ -5,8 +5,8 @@
 
 namespace rivulo {
 // Fills `actions` with the add, import, address export, export and CSV
-// location actions. Buttons whose action belongs to a window not built yet
-// (own-shop query and category import, update, watermark and App parameter
-// windows) keep an empty entry and do nothing.
+// location actions and the watermark window. Buttons whose action belongs
+// to a window not built yet (own-shop query and category import, update and
+// App parameter windows) keep an empty entry and do nothing.
 void WireProgramActions(MainWindowActions& actions);
 }  // namespace rivulo
