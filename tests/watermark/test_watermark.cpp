@@ -7,6 +7,7 @@
 #include <QImageWriter>
 
 #include "sandbox/pictures.h"
+#include "watermark/compare.h"
 #include "watermark/picturefile.h"
 #include "watermark/render.h"
 #include "watermark/samples.h"
@@ -92,18 +93,6 @@ QRect Changed(const QImage& a, const QImage& b) {
     for (int x = 0; x < a.width(); ++x)
       if (a.pixel(x, y) != b.pixel(x, y)) out |= QRect(x, y, 1, 1);
   return out;
-}
-
-// The mean absolute channel difference over a rectangle.
-double MeanDifference(const QImage& a, const QImage& b, const QRect& r) {
-  double sum = 0;
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-             std::abs(qBlue(p) - qBlue(q));
-    }
-  return sum / (3.0 * r.width() * r.height());
 }
 
 }  // namespace
