@@ -224,6 +224,34 @@ class TestCli : public QObject {
              ItemAddress(kDeletedItem));
   }
 
+  // --watermark draws the watermark of "setsy.txt" into the description
+  // pictures; the main pictures and every name stay as without it.
+  void watermarkOfTheApplicationFolder() {
+    QTemporaryDir out;
+    const QString item = ItemAddress("40718263520");
+    const Run plain = Cli(CliArgs({"--item", item, "--layout", "4x", "--csv", out.filePath("a.csv")}));
+    QVERIFY2(plain.exitCode == 0, qPrintable(plain.err));
+    const QString setsy = QDir(app_.path()).filePath("setsy.txt");
+    QVERIFY(rivulo::WriteGbkFile(setsy, "文字水印#Rivulo#20#30#0#0#255#0#100#\r\n"));
+    const Run marked = Cli(CliArgs({"--item", item, "--layout", "4x", "--csv", out.filePath("b.csv"),
+                                    "--watermark"}));
+    QVERIFY(QFile::remove(setsy));
+    QVERIFY2(marked.exitCode == 0, qPrintable(marked.err));
+
+    const QStringList a = Listing(out.filePath("a"));
+    const QStringList b = Listing(out.filePath("b"));
+    QCOMPARE(b.size(), a.size());
+    int changed = 0;
+    for (int i = 0; i < a.size(); ++i) {
+      const QString name = a[i].section(' ', 0, -2);
+      QCOMPARE(b[i].section(' ', 0, -2), name);
+      if (a[i] == b[i]) continue;
+      QVERIFY2(!name.endsWith(".tbi"), qPrintable(name));
+      ++changed;
+    }
+    QVERIFY(changed > 0);
+  }
+
   void noCredentialWorks() {
     sandbox::World refusing;
     sandbox::WorldOptions options;
