@@ -1,5 +1,5 @@
 // Comparing pictures that went through JPEG: the mean absolute channel
-// difference over a rectangle.
+// difference over a rectangle. Shared by the tests and bench/watermark.
 #pragma once
 
 #include <QImage>
