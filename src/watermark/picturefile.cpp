@@ -1,9 +1,13 @@
 #include "watermark/picturefile.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QTemporaryFile>
+#include <filesystem>
 
 #include "watermark/render.h"
 #include "web/files.h"
@@ -116,15 +120,28 @@ bool IsOversizedPicture(const QString& path, const QString& statisticsHost) {
 }
 
 bool SaveJpeg(const QImage& picture, const QString& path, int quality) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  QImageWriter writer(&file, "jpeg");
-  writer.setQuality(quality);
-  if (!writer.write(picture)) {
-    file.cancelWriting();
-    return false;
+  // Encoded whole in memory, written to a temporary file beside the target
+  // and renamed over it: a failed encoding or an interrupted run leaves the
+  // old file. The data is not forced to the disk (a picture can be fetched
+  // again), which would cost as much as the encoding.
+  QByteArray bytes;
+  {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    if (!writer.write(picture)) return false;
   }
-  return file.commit();
+  const QFileInfo target(path);
+  QTemporaryFile file(target.absoluteDir().filePath(QStringLiteral(".rivulo-XXXXXX.tmp")));
+  if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) return false;
+  file.close();
+  if (target.exists()) file.setPermissions(target.permissions());
+  std::error_code error;
+  std::filesystem::rename(file.fileName().toStdU16String(), path.toStdU16String(), error);
+  if (error) return false;
+  file.setAutoRemove(false);
+  return true;
 }
 
 WatermarkOutcome WatermarkPictureFile(const QString& path, const Watermark& watermark,

@@ -3,8 +3,8 @@
 // writer.
 //
 // A picture file is only ever replaced whole: the new JPEG goes to a
-// temporary file renamed into place, so a failed or interrupted encoding
-// leaves the picture as it was.
+// temporary file beside it, renamed into place, so a failed or interrupted
+// encoding leaves the picture as it was.
 #pragma once
 
 #include <QImage>

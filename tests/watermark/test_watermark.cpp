@@ -471,6 +471,10 @@ class TestWatermark : public QObject {
     QFETCH(WatermarkOutcome, outcome);
     const QString path = Path(name);
     QVERIFY(WriteBytes(path, bytes));
+    const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                             QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QVERIFY(QFile::setPermissions(path, permissions));
+    const QFileDevice::Permissions before = QFile::permissions(path);
     Watermark w = PictureMark(Filled(100, 50, qRgb(255, 255, 255)), "30");
     QCOMPARE(WatermarkPictureFile(path, w, kStatisticsHost), outcome);
     const QByteArray after = ReadBytes(path);
@@ -479,7 +483,9 @@ class TestWatermark : public QObject {
       return;
     }
     QVERIFY(after.startsWith("\xFF\xD8\xFF"));
-    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), QStringList{name});
+    // Replaced in place: no temporary file left, the permissions kept.
+    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    QCOMPARE(QFile::permissions(path), before);
     QImage original = QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32);
     QImage expected = original;
     RenderWatermark(expected, w);
