@@ -147,32 +147,33 @@ class TestWatermarkWindow : public QObject {
     }
   }
 
-  // "取水印图": only names holding jpg, gif or bmp in lower case; the picture
-  // is loaded for the picture kind and a lower-case extension only; Cancel
-  // repeats the last choice.
+  // "取水印图": only names holding jpg, gif or bmp in lower case are taken,
+  // and loaded for the picture kind; Cancel repeats the last choice.
+  // Switching the kind loads nothing.
   void pickPicture() {
     QVERIFY(WriteBytes("logo.gif", sandbox::PictureBytes("/logo_31x17.gif")));
     QVERIFY(WriteBytes("LOGO.JPG", sandbox::PictureBytes("/logo_41x23.jpg")));
     QVERIFY(WriteBytes("mark.bmp", sandbox::PictureBytes("/mark_51x29.bmp")));
+    QVERIFY(WriteGbkFile(Path("setsy.txt"), "文字水印#F#16#30#255#0#0#50#50#" + Path("logo.gif")));
     auto form = Open();
     QLineEdit* path = Find(*form, "PicturePath");
+    QCOMPARE(form->WatermarkPicture(), SampleWatermarkPicture());
+    Find<QRadioButton>(*form, "PictureKind")->click();
+    QCOMPARE(form->WatermarkPicture(), SampleWatermarkPicture());
+
     files_ = {Path("LOGO.JPG")};
-    Find<QPushButton>(*form, "PickPicture")->setEnabled(true);
     Find<QPushButton>(*form, "PickPicture")->click();
     QCOMPARE(filters_, QStringList{"图片文件(*.jpg;*.gif;*.bmp)|*.jpg;*.gif;*.bmp"});
-    QCOMPARE(path->text(), QString());
-    files_ = {Path("logo.gif")};  // the text kind: named, not loaded
-    Find<QPushButton>(*form, "PickPicture")->click();
     QCOMPARE(path->text(), Path("logo.gif"));
     QCOMPARE(form->WatermarkPicture(), SampleWatermarkPicture());
-    Find<QRadioButton>(*form, "PictureKind")->click();  // switching loads nothing
-    QCOMPARE(form->WatermarkPicture(), SampleWatermarkPicture());
-    Find<QPushButton>(*form, "PickPicture")->click();  // Cancel: the last choice again
-    QCOMPARE(form->WatermarkPicture().size(), QSize(31, 17));
+
     files_ = {Path("mark.bmp")};
     Find<QPushButton>(*form, "PickPicture")->click();
     QCOMPARE(path->text(), Path("mark.bmp"));
     QCOMPARE(form->WatermarkPicture().size(), QSize(51, 29));
+    QVERIFY(WriteBytes("mark.bmp", sandbox::PictureBytes("/mark_61x33.bmp")));
+    Find<QPushButton>(*form, "PickPicture")->click();  // Cancel
+    QCOMPARE(form->WatermarkPicture().size(), QSize(61, 33));
   }
 
   // "取色": the colour into the hidden fields and the swatch; Cancel gives the
