@@ -14,11 +14,10 @@
 //     would run it over a folder of pictures.
 // Each picture is done by the three jobs one after the other, over --rounds
 // rounds (default 3). It reports milliseconds per picture (mean and median
-// of wall time), the speed-up over ImageMagick (of the medians), ImageMagick's start-up alone (a 1 × 1 picture)
-// and the mean channel difference between the two results inside the
-// watermark (the same job gives nearly the same pixels). Goal: both kinds at
-// least 2 times faster than ImageMagick per picture; the exit status is 2
-// when one is missed, 1 when a tool fails.
+// of wall time), the speed-up over ImageMagick (of the medians), ImageMagick's start-up alone (a 1
+// × 1 picture) and the mean channel difference between the two results inside the watermark (the
+// same job gives nearly the same pixels). Goal: both kinds at least 2 times faster than ImageMagick
+// per picture; the exit status is 2 when one is missed, 1 when a tool fails.
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -115,7 +114,8 @@ double Timed(const QString& program, const QStringList& args) {
   process.start(program, args);
   if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
       process.exitCode() != 0) {
-    Print(QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(process.readAllStandardError())));
+    Print(QStringLiteral("%1 failed: %2")
+              .arg(program, QString::fromLocal8Bit(process.readAllStandardError())));
     return -1;
   }
   return timer.nsecsElapsed() / 1e6;
@@ -150,7 +150,8 @@ int main(int argc, char* argv[]) {
     if (!SaveJpegFile(ItemPicture(i), originals.last(), 90)) return 1;
     bytes += QFile(originals.last()).size();
   }
-  Print(QStringLiteral("%1 item pictures of %2 × %2 pixels, %3 KB each on average; watermark picture 227 × 99")
+  Print(QStringLiteral(
+            "%1 item pictures of %2 × %2 pixels, %3 KB each on average; watermark picture 227 × 99")
             .arg(count)
             .arg(kSide)
             .arg(bytes / 1024.0 / count, 0, 'f', 0));
@@ -164,8 +165,10 @@ int main(int argc, char* argv[]) {
 
   // Per picture, from a fresh copy each time, the three jobs one after the
   // other: a load from elsewhere on the machine falls on all three alike.
-  const auto ours = [&](const char* sub, const QString& original, const Watermark& w, Times& times) {
-    const QString target = dir.filePath(QString::fromLatin1(sub) + "/" + QFileInfo(original).fileName());
+  const auto ours = [&](const char* sub, const QString& original, const Watermark& w,
+                        Times& times) {
+    const QString target =
+        dir.filePath(QString::fromLatin1(sub) + "/" + QFileInfo(original).fileName());
     if (!Fresh(original, target)) return false;
     QElapsedTimer timer;
     timer.start();
@@ -175,13 +178,15 @@ int main(int argc, char* argv[]) {
   };
   // ImageMagick's gravity rounds a half up; the watermark's origin rounds it
   // to even, so ImageMagick is given the origin itself.
-  const QRect mark(WatermarkOrigin(QSize(kSide, kSide), pictureKind.picture.size(), pictureKind.settings),
-                   pictureKind.picture.size());
+  const QRect mark(
+      WatermarkOrigin(QSize(kSide, kSide), pictureKind.picture.size(), pictureKind.settings),
+      pictureKind.picture.size());
   const QString geometry = QStringLiteral("+%1+%2").arg(mark.x()).arg(mark.y());
   Times picture, text, magick;
   for (int round = 0; round < rounds; ++round) {
     for (const QString& original : originals) {
-      if (!ours("picture", original, pictureKind, picture) || !ours("text", original, textKind, text)) {
+      if (!ours("picture", original, pictureKind, picture) ||
+          !ours("text", original, textKind, text)) {
         Print("WatermarkPictureFile did not write a picture");
         return 1;
       }
@@ -209,7 +214,6 @@ int main(int argc, char* argv[]) {
     timer.restart();
     SaveJpeg(image, dir.filePath("stage.jpg"), kWatermarkJpegQuality);
     encode.ms << timer.nsecsElapsed() / 1e6;
-
   }
 
   // ImageMagick's own start-up: the same command on pictures of one pixel.
@@ -217,7 +221,8 @@ int main(int argc, char* argv[]) {
   SaveJpegFile(QImage(1, 1, QImage::Format_RGB32), dot, 80);
   Times startup;
   for (int i = 0; i < 5; ++i)
-    startup.ms << Timed(composite, {"-dissolve", "70", dot, dot, "-quality", "80", dir.filePath("dot2.jpg")});
+    startup.ms << Timed(composite,
+                        {"-dissolve", "70", dot, dot, "-quality", "80", dir.filePath("dot2.jpg")});
 
   // The same job: the two results inside the watermark.
   double difference = 0;
@@ -251,7 +256,8 @@ int main(int argc, char* argv[]) {
             .arg(decode.Median(), 0, 'f', 1)
             .arg(render.Median(), 0, 'f', 2)
             .arg(encode.Median(), 0, 'f', 1));
-  Print(QStringLiteral("ImageMagick start-up alone (1 × 1 picture): %1 ms").arg(startup.Median(), 0, 'f', 1));
+  Print(QStringLiteral("ImageMagick start-up alone (1 × 1 picture): %1 ms")
+            .arg(startup.Median(), 0, 'f', 1));
   Print(QStringLiteral("mean channel difference of the two results inside the watermark: %1 "
                        "(below it, where only the encoders differ: %2)")
             .arg(difference, 0, 'f', 2)

@@ -21,9 +21,7 @@ namespace {
 class Bytes {
  public:
   Bytes(const uchar* data, qint64 size) : data_(data), size_(data ? size : 0) {}
-  int operator[](qint64 offset) const {
-    return offset >= 0 && offset < size_ ? data_[offset] : 0;
-  }
+  int operator[](qint64 offset) const { return offset >= 0 && offset < size_ ? data_[offset] : 0; }
   int Word(qint64 low, qint64 high) const { return (*this)[low] + 256 * (*this)[high]; }
 
  private:

@@ -33,8 +33,8 @@ int DivideBy100HalfEven(long long numerator) {
 }
 
 QFont TextFont(const Watermark& watermark) {
-  QFont font = watermark.fontFamily.isEmpty() ? QGuiApplication::font()
-                                              : QFont(watermark.fontFamily);
+  QFont font =
+      watermark.fontFamily.isEmpty() ? QGuiApplication::font() : QFont(watermark.fontFamily);
   font.setBold(true);
   // A size below one point cannot be drawn; the window's check asks for 12.
   font.setPointSize(std::clamp(watermark.settings.FontSizeValue(), 1, 10000));
@@ -113,8 +113,8 @@ void RenderWatermark(QImage& picture, const Watermark& watermark) {
     picture = picture.convertToFormat(QImage::Format_RGB32);
 
   const bool text = watermark.settings.kind == WatermarkKind::Text;
-  const QImage mark = text ? TextCanvas(watermark)
-                           : watermark.picture.convertToFormat(QImage::Format_RGB32);
+  const QImage mark =
+      text ? TextCanvas(watermark) : watermark.picture.convertToFormat(QImage::Format_RGB32);
   const QPoint origin = WatermarkOrigin(picture.size(), mark.size(), watermark.settings);
   // The rectangle's part inside the picture: nothing outside it is read or
   // written.

@@ -23,16 +23,16 @@ constexpr int kWatermarkTextLimit = 20;
 enum class WatermarkKind { Text, Picture };
 
 struct WatermarkSettings {
-  WatermarkKind kind = WatermarkKind::Text;  // 1
-  QString text = QStringLiteral("Fennad");   // 2
-  QString fontSize = QStringLiteral("16");   // 3, points
+  WatermarkKind kind = WatermarkKind::Text;     // 1
+  QString text = QStringLiteral("Fennad");      // 2
+  QString fontSize = QStringLiteral("16");      // 3, points
   QString transparency = QStringLiteral("30");  // 4, percent
-  QString red = QStringLiteral("255");       // 5
-  QString green = QStringLiteral("0");       // 6
-  QString blue = QStringLiteral("0");        // 7
-  QString left = QStringLiteral("50");       // 8, percent of the free width
-  QString top = QStringLiteral("50");        // 9, percent of the free height
-  QString picturePath;                       // 10
+  QString red = QStringLiteral("255");          // 5
+  QString green = QStringLiteral("0");          // 6
+  QString blue = QStringLiteral("0");           // 7
+  QString left = QStringLiteral("50");          // 8, percent of the free width
+  QString top = QStringLiteral("50");           // 9, percent of the free height
+  QString picturePath;                          // 10
 
   // Reads "setsy.txt" of `folder`; the defaults when there is none.
   static WatermarkSettings Load(const QString& folder);

@@ -1,10 +1,9 @@
 // The watermark settings file, the rendering (origin, fit, blend, text
 // mask), the header description of picture files, the name and oversize
 // tests and the rewriting of one stored picture.
-#include <QtTest>
-
 #include <QBuffer>
 #include <QImageWriter>
+#include <QtTest>
 
 #include "sandbox/pictures.h"
 #include "watermark/compare.h"
@@ -112,15 +111,17 @@ class TestWatermark : public QObject {
     QTest::addColumn<QString>("normalised");
     QTest::newRow("defaults") << "文字水印#Fennad#16#30#255#0#0#50#50#"
                               << "文字水印#Fennad#16#30#255#0#0#50#50#";
-    QTest::newRow("picture kind with a path")
-        << "图片水印#ab#16.5#0#1#2#3#100#1#C:\\pic\\logo.gif"
-        << "图片水印#ab#16.5#0#1#2#3#100#1#C:\\pic\\logo.gif";
-    QTest::newRow("any other first value is the picture kind")
-        << "文字#x#20" << "图片水印#x#20#30#255#0#0#50#50#";
-    QTest::newRow("fewer values keep the defaults") << "文字水印#abc" << "文字水印#abc#16#30#255#0#0#50#50#";
-    QTest::newRow("empty line") << "" << "图片水印#Fennad#16#30#255#0#0#50#50#";
+    QTest::newRow("picture kind with a path") << "图片水印#ab#16.5#0#1#2#3#100#1#C:\\pic\\logo.gif"
+                                              << "图片水印#ab#16.5#0#1#2#3#100#1#C:\\pic\\logo.gif";
+    QTest::newRow("any other first value is the picture kind") << "文字#x#20"
+                                                               << "图片水印#x#20#30#255#0#0#50#50#";
+    QTest::newRow("fewer values keep the defaults") << "文字水印#abc"
+                                                    << "文字水印#abc#16#30#255#0#0#50#50#";
+    QTest::newRow("empty line") << ""
+                                << "图片水印#Fennad#16#30#255#0#0#50#50#";
     QTest::newRow("the path ends at its first #")
-        << "图片水印#F#16#30#255#0#0#50#50#C:\\a#b\\logo.gif" << "图片水印#F#16#30#255#0#0#50#50#C:\\a";
+        << "图片水印#F#16#30#255#0#0#50#50#C:\\a#b\\logo.gif"
+        << "图片水印#F#16#30#255#0#0#50#50#C:\\a";
   }
   void settingsFromLine() {
     QFETCH(QString, line);
@@ -137,8 +138,9 @@ class TestWatermark : public QObject {
     s.fontSize = QStringLiteral("1#6");  // a typed "#" would move every later value
     s.picturePath = QStringLiteral("C:\\pic\\logo.gif");
     QVERIFY(s.Save(dir_.path()));
-    QCOMPARE(ReadBytes(Path("setsy.txt")),
-             EncodeGbk(QStringLiteral("图片水印#店铺水印#16#30#255#0#0#50#50#C:\\pic\\logo.gif\r\n")));
+    QCOMPARE(
+        ReadBytes(Path("setsy.txt")),
+        EncodeGbk(QStringLiteral("图片水印#店铺水印#16#30#255#0#0#50#50#C:\\pic\\logo.gif\r\n")));
     const WatermarkSettings back = WatermarkSettings::Load(dir_.path());
     QCOMPARE(back.kind, WatermarkKind::Picture);
     QCOMPARE(back.text, s.text);
@@ -211,16 +213,18 @@ class TestWatermark : public QObject {
     QTest::addColumn<QString>("left");
     QTest::addColumn<QString>("top");
     QTest::addColumn<QPoint>("origin");
-    QTest::newRow("middle") << QSize(800, 600) << QSize(200, 100) << "50" << "50" << QPoint(300, 250);
-    QTest::newRow("bottom right") << QSize(800, 600) << QSize(200, 100) << "100" << "100"
-                                  << QPoint(600, 500);
-    QTest::newRow("top left") << QSize(800, 600) << QSize(200, 100) << "0" << "0" << QPoint(0, 0);
-    QTest::newRow("50.5 to even") << QSize(301, 300) << QSize(200, 100) << "50" << "50"
-                                  << QPoint(50, 100);
-    QTest::newRow("51.5 to even") << QSize(303, 300) << QSize(200, 100) << "50" << "50"
-                                  << QPoint(52, 100);
-    QTest::newRow("percent rounded first") << QSize(400, 300) << QSize(200, 100) << "48.5" << "x"
-                                           << QPoint(96, 100);
+    QTest::newRow("middle") << QSize(800, 600) << QSize(200, 100) << "50"
+                            << "50" << QPoint(300, 250);
+    QTest::newRow("bottom right") << QSize(800, 600) << QSize(200, 100) << "100"
+                                  << "100" << QPoint(600, 500);
+    QTest::newRow("top left") << QSize(800, 600) << QSize(200, 100) << "0"
+                              << "0" << QPoint(0, 0);
+    QTest::newRow("50.5 to even") << QSize(301, 300) << QSize(200, 100) << "50"
+                                  << "50" << QPoint(50, 100);
+    QTest::newRow("51.5 to even") << QSize(303, 300) << QSize(200, 100) << "50"
+                                  << "50" << QPoint(52, 100);
+    QTest::newRow("percent rounded first") << QSize(400, 300) << QSize(200, 100) << "48.5"
+                                           << "x" << QPoint(96, 100);
   }
   void origin() {
     QFETCH(QSize, picture);
@@ -322,9 +326,9 @@ class TestWatermark : public QObject {
       RenderWatermark(picture, w);
       expect = qRgb(BlendChannel(0, qRed(expect), 30), BlendChannel(128, qGreen(expect), 30),
                     BlendChannel(255, qBlue(expect), 30));
-      expectWhite = qRgb(BlendChannel(255, qRed(expectWhite), 30),
-                         BlendChannel(255, qGreen(expectWhite), 30),
-                         BlendChannel(255, qBlue(expectWhite), 30));
+      expectWhite =
+          qRgb(BlendChannel(255, qRed(expectWhite), 30), BlendChannel(255, qGreen(expectWhite), 30),
+               BlendChannel(255, qBlue(expectWhite), 30));
       // Origin (28.5, 19.5) rounds to (28, 20).
       QCOMPARE(Changed(before, picture), QRect(28, 20, 4, 2));
       QCOMPARE(picture.pixel(29, 20), expect);
@@ -451,17 +455,18 @@ class TestWatermark : public QObject {
     QTest::addColumn<WatermarkOutcome>("outcome");
     QTest::newRow("jpeg") << "a.JPG" << sandbox::PictureBytes("/a_400x300.jpg")
                           << WatermarkOutcome::Written;
-    QTest::newRow("gif keeps its name") << "b.GIF" << sandbox::PictureBytes("/b_400x300.gif")
-                                        << WatermarkOutcome::Written;
+    QTest::newRow("gif keeps its name")
+        << "b.GIF" << sandbox::PictureBytes("/b_400x300.gif") << WatermarkOutcome::Written;
     QTest::newRow("bmp") << "c.BMP" << sandbox::PictureBytes("/c_400x300.bmp")
                          << WatermarkOutcome::Written;
     QTest::newRow("1000 × 1000") << "d.jpg" << sandbox::PictureBytes("/d_1000x1000.jpg")
                                  << WatermarkOutcome::Written;
     QTest::newRow("png") << "e.PNG" << sandbox::PictureBytes("/e_400x300.png")
                          << WatermarkOutcome::NotAPicture;
-    QTest::newRow("png named jpg") << "f.jpg" << sandbox::PictureBytes("/f_400x300.png")
-                                   << WatermarkOutcome::NotAPicture;
-    QTest::newRow("page") << "g.jpg" << sandbox::BrokenPicturePage() << WatermarkOutcome::NotAPicture;
+    QTest::newRow("png named jpg")
+        << "f.jpg" << sandbox::PictureBytes("/f_400x300.png") << WatermarkOutcome::NotAPicture;
+    QTest::newRow("page") << "g.jpg" << sandbox::BrokenPicturePage()
+                          << WatermarkOutcome::NotAPicture;
     QTest::newRow("1001 wide") << "h.jpg" << sandbox::PictureBytes("/h_1001x200.jpg")
                                << WatermarkOutcome::Oversized;
   }
@@ -520,14 +525,22 @@ class TestWatermark : public QObject {
     QTest::addColumn<bool>("standBy");  // "sy_pic2.jpg" is there
     QTest::addColumn<QSize>("size");
     const QSize own(31, 17), standBy(41, 23), sample(227, 99);
-    QTest::newRow("no file") << "" << "" << true << sample;
-    QTest::newRow("text kind") << "文字水印" << "logo.gif" << true << sample;
-    QTest::newRow("picture kind") << "图片水印" << "logo.gif" << true << own;
-    QTest::newRow("no path") << "图片水印" << "" << true << sample;
-    QTest::newRow("missing picture") << "图片水印" << "gone.gif" << true << standBy;
-    QTest::newRow("missing both") << "图片水印" << "gone.gif" << false << sample;
-    QTest::newRow("capital extension") << "图片水印" << "LOGO.JPG" << true << sample;
-    QTest::newRow("path cut at #") << "图片水印" << "lo#go.gif" << true << sample;
+    QTest::newRow("no file") << ""
+                             << "" << true << sample;
+    QTest::newRow("text kind") << "文字水印"
+                               << "logo.gif" << true << sample;
+    QTest::newRow("picture kind") << "图片水印"
+                                  << "logo.gif" << true << own;
+    QTest::newRow("no path") << "图片水印"
+                             << "" << true << sample;
+    QTest::newRow("missing picture") << "图片水印"
+                                     << "gone.gif" << true << standBy;
+    QTest::newRow("missing both") << "图片水印"
+                                  << "gone.gif" << false << sample;
+    QTest::newRow("capital extension") << "图片水印"
+                                       << "LOGO.JPG" << true << sample;
+    QTest::newRow("path cut at #") << "图片水印"
+                                   << "lo#go.gif" << true << sample;
   }
   void watermarkOfTheFolder() {
     QFETCH(QString, kind);

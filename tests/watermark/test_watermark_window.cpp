@@ -72,13 +72,12 @@ class TestWatermarkWindow : public QObject {
       if (auto* label = qobject_cast<QLabel*>(w)) captions << label->text();
       if (auto* button = qobject_cast<QAbstractButton*>(w)) captions << button->text();
     }
-    for (const char* caption : {"文字水印", "图片水印", "水印文字", "字号：", "数值：12-72", "透明度：",
-                                "数值:0-100", "位置：", "左边距", "上边距", "%", "水印图片", "取色",
-                                "取水印图", "测试水印", "主图复原", "保存设置"})
+    for (const char* caption : {"文字水印", "图片水印", "水印文字", "字号：", "数值：12-72",
+                                "透明度：", "数值:0-100", "位置：", "左边距", "上边距", "%",
+                                "水印图片", "取色", "取水印图", "测试水印", "主图复原", "保存设置"})
       QVERIFY2(captions.contains(QString::fromUtf8(caption)), caption);
     QCOMPARE(form->findChild<QGroupBox*>("SettingsFrame")->title(), QStringLiteral("文字水印设置"));
-    for (const char* hidden : {"Red", "Green", "Blue"})
-      QVERIFY(Find(*form, hidden)->isHidden());
+    for (const char* hidden : {"Red", "Green", "Blue"}) QVERIFY(Find(*form, hidden)->isHidden());
     QVERIFY(Find<QLabel>(*form, "Swatch")->styleSheet().contains("rgb(255, 0, 0)"));
     QCOMPARE(form->Preview(), SampleItemPicture());
     QCOMPARE(form->WatermarkPicture(), SampleWatermarkPicture());
@@ -91,18 +90,45 @@ class TestWatermarkWindow : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
     QTest::addColumn<QString>("message");
-    QTest::newRow("# removed") << "WatermarkText" << "a#b" << "ab" << "";
+    QTest::newRow("# removed") << "WatermarkText"
+                               << "a#b"
+                               << "ab"
+                               << "";
     QTest::newRow("20 characters") << "WatermarkText" << QString(20, 'x') << QString(20, 'x') << "";
     QTest::newRow("21st character") << "WatermarkText" << QString(21, 'x') << ""
                                     << "水印文字请在20个以内";
-    QTest::newRow("size 16.5") << "FontSize" << "16.5" << "16.5" << "";
-    QTest::newRow("size 11") << "FontSize" << "11" << "11" << "请输入12至72之间的数字";
-    QTest::newRow("size 72.5") << "FontSize" << "72.5" << "72.5" << "";
-    QTest::newRow("size empty") << "FontSize" << "" << "" << "请输入12至72之间的数字";
-    QTest::newRow("transparency 0") << "Transparency" << "0" << "0" << "请输入1至100之间的数字";
-    QTest::newRow("transparency 100") << "Transparency" << "100" << "100" << "";
-    QTest::newRow("left letters") << "LeftPosition" << "a" << "a" << "请输入1至100之间的数字";
-    QTest::newRow("top 101") << "TopPosition" << "101" << "101" << "请输入1至100之间的数字";
+    QTest::newRow("size 16.5") << "FontSize"
+                               << "16.5"
+                               << "16.5"
+                               << "";
+    QTest::newRow("size 11") << "FontSize"
+                             << "11"
+                             << "11"
+                             << "请输入12至72之间的数字";
+    QTest::newRow("size 72.5") << "FontSize"
+                               << "72.5"
+                               << "72.5"
+                               << "";
+    QTest::newRow("size empty") << "FontSize"
+                                << ""
+                                << ""
+                                << "请输入12至72之间的数字";
+    QTest::newRow("transparency 0") << "Transparency"
+                                    << "0"
+                                    << "0"
+                                    << "请输入1至100之间的数字";
+    QTest::newRow("transparency 100") << "Transparency"
+                                      << "100"
+                                      << "100"
+                                      << "";
+    QTest::newRow("left letters") << "LeftPosition"
+                                  << "a"
+                                  << "a"
+                                  << "请输入1至100之间的数字";
+    QTest::newRow("top 101") << "TopPosition"
+                             << "101"
+                             << "101"
+                             << "请输入1至100之间的数字";
   }
   void checksOnEveryChange() {
     QFETCH(QString, field);
@@ -124,9 +150,9 @@ class TestWatermarkWindow : public QObject {
     QVERIFY(WriteGbkFile(Path("setsy.txt"), "其他#店铺#11#0#1#2#3#50#50#C:\\pic\\logo.gif\r\n"));
     auto form = Open();
     QVERIFY(Find<QRadioButton>(*form, "PictureKind")->isChecked());
-    QCOMPARE(form->Settings().Line(), QStringLiteral("图片水印#店铺#11#0#1#2#3#50#50#C:\\pic\\logo.gif"));
-    QCOMPARE(ui_->messages,
-             QStringList({"请输入12至72之间的数字", "请输入1至100之间的数字"}));
+    QCOMPARE(form->Settings().Line(),
+             QStringLiteral("图片水印#店铺#11#0#1#2#3#50#50#C:\\pic\\logo.gif"));
+    QCOMPARE(ui_->messages, QStringList({"请输入12至72之间的数字", "请输入1至100之间的数字"}));
     QVERIFY(Find<QLabel>(*form, "Swatch")->styleSheet().contains("rgb(1, 2, 3)"));
     // The named picture is missing and so is "sy_pic2.jpg".
     QCOMPARE(form->WatermarkPicture(), SampleWatermarkPicture());
@@ -219,7 +245,8 @@ class TestWatermarkWindow : public QObject {
     QCOMPARE(ui_->messages, QStringList{"保存完成"});
     QFile file(Path("setsy.txt"));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), EncodeGbk("图片水印#Fennad#16.5#30#255#0#0#50#50#C:\\pic\\logo.gif\r\n"));
+    QCOMPARE(file.readAll(),
+             EncodeGbk("图片水印#Fennad#16.5#30#255#0#0#50#50#C:\\pic\\logo.gif\r\n"));
   }
 
   // While loaded, the window's fields and picture are in force, saved or

@@ -159,13 +159,13 @@ FormWatermark::FormWatermark(AppContext& context, QWidget* owner)
   frameRow->addWidget(pictureFrame, 0, Qt::AlignTop);
   page->addWidget(frame);
 
-  connect(textKind_, &QRadioButton::toggled, this, [this](bool on) {
-    SetKind(on ? WatermarkKind::Text : WatermarkKind::Picture);
-  });
+  connect(textKind_, &QRadioButton::toggled, this,
+          [this](bool on) { SetKind(on ? WatermarkKind::Text : WatermarkKind::Picture); });
   connect(text_, &QLineEdit::textChanged, this, &FormWatermark::CheckText);
   connect(fontSize_, &QLineEdit::textChanged, this, [this] { CheckNumber(fontSize_, 12, 72); });
   for (QLineEdit* percent : {transparency_, left_, top_})
-    connect(percent, &QLineEdit::textChanged, this, [this, percent] { CheckNumber(percent, 1, 100); });
+    connect(percent, &QLineEdit::textChanged, this,
+            [this, percent] { CheckNumber(percent, 1, 100); });
   for (QLineEdit* channel : {red_, green_, blue_})
     connect(channel, &QLineEdit::textChanged, this, &FormWatermark::SetSwatch);
   connect(pickColour_, &QPushButton::clicked, this, &FormWatermark::PickColourClick);
@@ -187,9 +187,9 @@ void FormWatermark::Load() {
   (s.kind == WatermarkKind::Text ? textKind_ : pictureKind_)->setChecked(true);
   SetKind(s.kind);
   const std::pair<QLineEdit*, QString> values[] = {
-      {text_, s.text},   {fontSize_, s.fontSize}, {transparency_, s.transparency},
-      {red_, s.red},     {green_, s.green},       {blue_, s.blue},
-      {left_, s.left},   {top_, s.top},           {path_, s.picturePath}};
+      {text_, s.text}, {fontSize_, s.fontSize}, {transparency_, s.transparency},
+      {red_, s.red},   {green_, s.green},       {blue_, s.blue},
+      {left_, s.left}, {top_, s.top},           {path_, s.picturePath}};
   for (const auto& [field, value] : values) field->setText(value);
   SetSwatch();
   watermarkPicture_ = WatermarkPictureFor(s, context_.folder);
@@ -276,8 +276,8 @@ void FormWatermark::CheckNumber(QLineEdit* field, int low, int high) {
 }
 
 void FormWatermark::PickColourClick() {
-  const QColor chosen =
-      colourDialog ? colourDialog(lastDialogColour_) : QColorDialog::getColor(lastDialogColour_, this);
+  const QColor chosen = colourDialog ? colourDialog(lastDialogColour_)
+                                     : QColorDialog::getColor(lastDialogColour_, this);
   // Cancel gives the colour the dialog last returned.
   if (chosen.isValid()) lastDialogColour_ = chosen;
   red_->setText(QString::number(lastDialogColour_.red()));

@@ -47,11 +47,11 @@ class FormWatermark : public QWidget {
   const QImage& WatermarkPicture() const { return watermarkPicture_; }
 
  private Q_SLOTS:
-  void PickColourClick();    // "取色"
-  void PickPictureClick();   // "取水印图"
-  void TestClick();          // "测试水印"
-  void RestoreClick();       // "主图复原"
-  void SaveClick();          // "保存设置"
+  void PickColourClick();   // "取色"
+  void PickPictureClick();  // "取水印图"
+  void TestClick();         // "测试水印"
+  void RestoreClick();      // "主图复原"
+  void SaveClick();         // "保存设置"
 
  private:
   void Load();
