@@ -29,12 +29,14 @@ bool WriteBytes(const QString& path, const QByteArray& bytes) {
   return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-QByteArray Encoded(const QImage& image, const char* format, bool progressive = false) {
+QByteArray Encoded(const QImage& image, const char* format, bool progressive = false,
+                   int quality = -1) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, format);
   writer.setProgressiveScanWrite(progressive);
+  writer.setQuality(quality);
   return writer.write(image) ? bytes : QByteArray();
 }
 
@@ -497,6 +499,8 @@ class TestWatermark : public QObject {
     const QImage got = QImage::fromData(after).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(got.size(), original.size());
     const QRect mark(WatermarkOrigin(got.size(), w.picture.size(), w.settings), w.picture.size());
+    // Exactly the rendering, encoded at quality 80.
+    QVERIFY(after == Encoded(expected, "jpeg", false, 80));
     QVERIFY(MeanDifference(got, expected, mark) < 4);
     QVERIFY(MeanDifference(got, expected, got.rect()) < 4);
     QVERIFY(MeanDifference(got, original, mark) > 20);
