@@ -34,6 +34,10 @@ const QMap<QString, QString>& Config::Defaults() {
       {QStringLiteral("export/rewrite2_from"), QStringLiteral("img02")},
       {QStringLiteral("export/rewrite2_to"), QStringLiteral("img04")},
       {QStringLiteral("export/title_folder_wait_ms"), QStringLiteral("5000")},
+      // Skin file: what reading one may cost (it may come from the service).
+      {QStringLiteral("skin/max_file_bytes"), QStringLiteral("4194304")},
+      {QStringLiteral("skin/max_pixels"), QStringLiteral("4194304")},
+      {QStringLiteral("skin/max_picture_side"), QStringLiteral("4096")},
   };
   return kDefaults;
 }
