@@ -182,7 +182,7 @@ Skin DrawSkin(const SkinPalette& c) {
 
   s.numbers[kTitleLeft] = 8;  // the title at x = 25, after the icon
   s.numbers[kIconLeft] = 6;
-  s.numbers[kTitleTop] = 5;
+  s.numbers[kTitleTop] = 6;
   s.numbers[kFromRight] = 6;
   s.numbers[kFromTop] = (kCaptionHeight - kButton.height()) / 2;
   s.numbers[kButtonGap] = 2;

@@ -103,8 +103,10 @@ void QVCAPTION::Refresh() {
     window_->setPalette(palette);
     window_->setAutoFillBackground(true);
   }
-  // Not from within a paint: the window places its frame after it.
-  if (before >= 0 && CaptionHeight() != before)
+  // A new skin (another path, or the file changed) may change the frame's
+  // sizes and is drawn by the borders too: the window places and paints its
+  // frame again, after this paint rather than from within it.
+  if (before >= 0 && skin_ != previous)
     QMetaObject::invokeMethod(this, &QVCAPTION::FrameChanged, Qt::QueuedConnection);
 }
 

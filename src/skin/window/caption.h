@@ -70,7 +70,7 @@ class QVCAPTION : public QWidget {
   std::function<std::optional<QRect>()> workArea;
 
  Q_SIGNALS:
-  // The caption's height or the maximised state changed: the window places
+  // The skin or the maximised state changed: the window places and paints
   // its frame again.
   void FrameChanged();
 
