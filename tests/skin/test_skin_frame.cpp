@@ -161,6 +161,45 @@ class TestSkinFrame : public QObject {
     QVERIFY(SkinStore::Shared().UsesFile(caption_->Path()));
   }
 
+  // The file is read again when it changes; one that draws no caption gives
+  // the program's own skin (27 pixels high, 7 thick).
+  void changedFile_data() {
+    QTest::addColumn<QByteArray>("bytes");  // empty: the file is removed
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("border");
+    QTest::addColumn<bool>("fromFile");
+    Skin taller = TestSkin();
+    taller.pictures[skin::kTopLeft] = Solid(10, 25, Qt::red);
+    Skin noCaption = TestSkin();
+    noCaption.pictures.remove(skin::kTopLeft);
+    QTest::newRow("taller caption") << WriteSkin(taller) << 25 << kBorder << true;
+    QTest::newRow("no caption") << WriteSkin(noCaption) << 27 << 7 << false;
+    QTest::newRow("not a skin") << QByteArray("bag") << 27 << 7 << false;
+    QTest::newRow("removed") << QByteArray() << 27 << 7 << false;
+  }
+  void changedFile() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, height);
+    QFETCH(int, border);
+    QFETCH(bool, fromFile);
+    QFile file(caption_->Path());
+    if (bytes.isEmpty()) {
+      QVERIFY(file.remove());
+    } else {
+      const QDateTime before = QFileInfo(file).lastModified();
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(bytes);
+      file.flush();
+      // A change the clock can tell, even when the size stays the same.
+      QVERIFY(file.setFileTime(before.addSecs(2), QFileDevice::FileModificationTime));
+      file.close();
+    }
+    caption_->repaint();
+    QTRY_COMPARE(caption_->height(), height);
+    QCOMPARE(borders_[0]->Thickness(), border);
+    QCOMPARE(SkinStore::Shared().UsesFile(caption_->Path()), fromFile);
+  }
+
   // Which picture lies where, per Style, ControlBox and SHOWONTOP.
   void buttonsDrawn_data() {
     QTest::addColumn<int>("style");

@@ -343,17 +343,18 @@ void QVCAPTION::mouseMoveEvent(QMouseEvent* event) {
     update();
     return;
   }
-  // Only the button band changes anything; below or above it the last
+  const Button under = ButtonAt(pos);
+  if (under == Button::None && movable_)
+    setCursor(Qt::SizeAllCursor);
+  else
+    setCursor(Qt::ArrowCursor);
+  // Only the button band changes the pictures; below or above it the last
   // state stays.
   const int bandTop = skin_->Number(skin::kFromTop);
   const int bandHeight = skin_->Picture(skin::kClose).height();
   if (pos.y() < bandTop || pos.y() >= bandTop + bandHeight) return;
-  marked_ = ButtonAt(pos);
+  marked_ = under;
   SetLooks(marked_, Look::Hover);
-  if (marked_ == Button::None && movable_)
-    setCursor(Qt::SizeAllCursor);
-  else
-    setCursor(Qt::ArrowCursor);
   update();
 }
 
