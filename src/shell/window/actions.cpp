@@ -13,4 +13,10 @@ void WireProgramActions(MainWindowActions& actions) {
   actions.chooseCsvFile = RunChooseCsvFile;
 }
 
+StartupHooks ProgramStartupHooks(TestOCX_new& window) {
+  StartupHooks hooks;
+  hooks.skin = [&window](const QString& path) { window.SetSkinPath(path); };
+  return hooks;
+}
+
 }  // namespace rivulo
