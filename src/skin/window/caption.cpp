@@ -17,6 +17,10 @@ namespace {
 
 const QString kWorkAreaFailed = QStringLiteral("调用 SystemParametersInfo 失败");
 constexpr int kIconSize = 16;
+// How far the pointer moves with the button held before the caption drags:
+// the system's move takes over from where the pointer is then, so little,
+// but enough that the two clicks of a double click are no drag.
+constexpr int kDragThreshold = 3;
 
 }  // namespace
 
@@ -327,7 +331,7 @@ void QVCAPTION::mouseMoveEvent(QMouseEvent* event) {
   const QPoint global = event->globalPosition().toPoint();
   if (drag_.Follow(global)) return;
   if (dragFrom_ && (event->buttons() & Qt::LeftButton)) {
-    if ((global - *dragFrom_).manhattanLength() >= QApplication::startDragDistance()) {
+    if ((global - *dragFrom_).manhattanLength() >= kDragThreshold) {
       const QPoint from = *dragFrom_;
       dragFrom_.reset();
       if (movable_ && !maximised_) {
