@@ -54,6 +54,8 @@ Skin TestSkin() {
   s.numbers[skin::kButtonGap] = kGap;
   s.numbers[kTitleLeft] = 30;
   s.numbers[kTitleTop] = 2;
+  s.numbers[kIconLeft] = 12;
+  s.numbers[kWindowColour] = 0x123456;
   return s;
 }
 
@@ -159,6 +161,26 @@ class TestSkinFrame : public QObject {
     QCOMPARE(borders_[1]->Thickness(), kBorder);
     QCOMPARE(borders_[2]->Thickness(), kBorder);
     QVERIFY(SkinStore::Shared().UsesFile(caption_->Path()));
+    QCOMPARE(window_->palette().color(QPalette::Window), QColor(0x56, 0x34, 0x12));
+  }
+
+  // The window's icon at (XOFFSET2, YOFFSET + 2), when shown.
+  void icon_data() {
+    QTest::addColumn<bool>("show");
+    QTest::newRow("shown") << true;
+    QTest::newRow("hidden") << false;
+  }
+  void icon() {
+    QFETCH(bool, show);
+    QPixmap icon(16, 16);
+    icon.fill(Qt::magenta);
+    window_->setWindowIcon(QIcon(icon));
+    caption_->SetShowIcon(show);
+    const QImage image = caption_->grab().toImage();
+    QCOMPARE(image.pixelColor(12, 4) == QColor(Qt::magenta), show);
+    QCOMPARE(image.pixelColor(27, 19) == QColor(Qt::magenta), show);
+    QCOMPARE(image.pixelColor(11, 4), ColourOf(skin::kTopMid));
+    QCOMPARE(image.pixelColor(12, 3), ColourOf(skin::kTopMid));
   }
 
   // The file is read again when it changes; one that draws no caption gives
