@@ -7,6 +7,8 @@
 
 #include "watermark/samples.h"
 
+#include "skin/draw.h"
+
 namespace servicekit {
 
 namespace {
@@ -63,6 +65,22 @@ QByteArray SkinPicture() {
   p.drawEllipse(QRectF(10, 10, 7, 7));
   p.end();
   return Jpeg(image);
+}
+
+QByteArray SkinFile() {
+  rivulo::SkinPalette c;
+  c.captionTop = QColor(96, 196, 196);
+  c.captionBottom = QColor(20, 118, 124);
+  c.edge = QColor(10, 70, 76);
+  c.plate = QColor(40, 150, 156);
+  c.plateHover = QColor(120, 214, 214);
+  c.closeHover = QColor(214, 60, 48);
+  c.platePressed = QColor(12, 90, 96);
+  c.glyph = QColor(255, 255, 255);
+  c.title = QColor(255, 255, 255);
+  c.shadow = QColor(8, 60, 64);
+  c.window = QColor(255, 224, 192);
+  return rivulo::WriteSkin(rivulo::DrawSkin(c));
 }
 
 QByteArray SamplePicture() { return Jpeg(rivulo::SampleItemPicture()); }

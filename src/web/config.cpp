@@ -37,6 +37,10 @@ const QMap<QString, QString>& Config::Defaults() {
       // Watermarking: a picture address holding this statistics host is no
       // picture of the item.
       {QStringLiteral("watermark/statistics_host"), QStringLiteral("cnzz.com")},
+      // Skin file: what reading one may cost (it may come from the service).
+      {QStringLiteral("skin/max_file_bytes"), QStringLiteral("4194304")},
+      {QStringLiteral("skin/max_pixels"), QStringLiteral("4194304")},
+      {QStringLiteral("skin/max_picture_side"), QStringLiteral("4096")},
   };
   return kDefaults;
 }

@@ -18,6 +18,9 @@
 #include "shell/window/actions.h"
 #include "shell/window/main_window.h"
 #include "watermark/window/watermark_window.h"
+#include "skin/store.h"
+#include "skin/window/border.h"
+#include "skin/window/caption.h"
 #include "web/files.h"
 #include "web/text.h"
 #include "world.h"
@@ -73,7 +76,7 @@ class TestWindowActions : public QObject {
       return dialogAnswers_.isEmpty() ? QString() : dialogAnswers_.takeFirst();
     };
     WireProgramActions(window_->actions);
-    QVERIFY(RunStartup(window_->context()));
+    QVERIFY(RunStartup(window_->context(), ProgramStartupHooks(*window_)));
     QVERIFY(!window_->context().serviceFolder.isEmpty());
     window_->show();
   }
@@ -89,6 +92,11 @@ class TestWindowActions : public QObject {
     if (const QScreen* screen = window_->screen())
       QCOMPARE(window_->geometry().center(), screen->availableGeometry().center());
     QCOMPARE(Find<QLabel>("Label8")->text(), QStringLiteral("宝贝数:"));
+    // The frame draws the service's skin, stored as "skin.jss".
+    const QString skin = JoinPath(app_.path(), QStringLiteral("skin.jss"));
+    QCOMPARE(Find<QVCAPTION>("QVCAPTION1")->Path(), skin);
+    QCOMPARE(Find<QVBORDER>("QVBORDER3")->Path(), skin);
+    QVERIFY(SkinStore::Shared().UsesFile(skin));
     const QString folder = qEnvironmentVariable("RIVULO_SCREENSHOT");
     if (!folder.isEmpty())
       QVERIFY(window_->grab().save(folder + "/main_window_started.png"));

@@ -15,4 +15,10 @@ void WireProgramActions(MainWindowActions& actions) {
   actions.openWatermarkSettings = ShowWatermarkWindow;
 }
 
+StartupHooks ProgramStartupHooks(TestOCX_new& window) {
+  StartupHooks hooks;
+  hooks.skin = [&window](const QString& path) { window.SetSkinPath(path); };
+  return hooks;
+}
+
 }  // namespace rivulo

@@ -2,8 +2,8 @@
 //
 // It owns the run-time state (AppContext: settings, credentials, the item
 // list ...), shows the item list and the export options, and is the Ui of
-// every action. Its frame is its own (no system frame): a caption bar and
-// three borders. The actions themselves live in the logic libraries; the
+// every action. Its frame is its own (no system frame): a skinned caption
+// bar and three skinned borders. The actions themselves live in the logic libraries; the
 // buttons call them through `actions`, which the program fills.
 #pragma once
 
@@ -26,8 +26,8 @@ class ClickLabel;
 class Config;
 class ControlFactory;
 class FormReplace;
-class PlainBorder;
-class PlainCaption;
+class QVBORDER;
+class QVCAPTION;
 
 // What the buttons and links start. An empty entry does nothing.
 struct MainWindowActions {
@@ -53,6 +53,9 @@ class TestOCX_new : public QWidget, public Ui {
   ~TestOCX_new() override;
 
   AppContext& context() { return *context_; }
+  // The skin file of the caption bar and the borders ("<folder>/skin.jss"
+  // from start-up).
+  void SetSkinPath(const QString& path);
   MainWindowActions actions;
 
   // The modal boxes and dialogs. Empty: the real ones. Tests answer here so
@@ -112,8 +115,8 @@ class TestOCX_new : public QWidget, public Ui {
   QWidget* MessageParent();
 
   std::unique_ptr<AppContext> context_;
-  PlainCaption* caption_ = nullptr;
-  PlainBorder* borders_[3] = {};
+  QVCAPTION* caption_ = nullptr;
+  QVBORDER* borders_[3] = {};
   QWidget* client_ = nullptr;
   QWidget* listArea_ = nullptr;
   QWidget* waitingPanel_ = nullptr;
