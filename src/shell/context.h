@@ -18,6 +18,7 @@
 #include "settings/replacement.h"
 #include "shell/itemlist.h"
 #include "shell/ui.h"
+#include "update/update.h"
 #include "web/config.h"
 #include "web/http.h"
 
@@ -48,6 +49,8 @@ class AppContext {
   // The local clock; tests set the hour.
   Clock clock = [] { return QDateTime::currentDateTime(); };
   QRandomGenerator random;
+  // Starts the updater; tests record the start instead.
+  ProgramStarter startProgram = StartDetachedProgram;
 
   // The replacement pairs in force: those of "re.txt" in the application
   // folder, or, while the replacement window is loaded, its current fields
@@ -55,6 +58,9 @@ class AppContext {
   std::function<ReplacementPairs()> pairsInForce = [this] { return ReplacementPairs::Load(folder); };
 
   TopClient& top() { return *top_; }
+
+  // What the version check and the self-update work with.
+  UpdateContext Update() { return {http, config, folder, ui, startProgram}; }
 
   // A working file of the application folder.
   QString WorkingFile(const QString& name) const;

@@ -34,6 +34,10 @@ const QMap<QString, QString>& Config::Defaults() {
       {QStringLiteral("export/rewrite2_from"), QStringLiteral("img02")},
       {QStringLiteral("export/rewrite2_to"), QStringLiteral("img04")},
       {QStringLiteral("export/title_folder_wait_ms"), QStringLiteral("5000")},
+      // Self-update: the publisher's Ed25519 public key (base64) that the
+      // updater's signature must verify with; empty refuses every update.
+      {QStringLiteral("update/public_key"), QString()},
+      {QStringLiteral("update/max_updater_bytes"), QStringLiteral("67108864")},
   };
   return kDefaults;
 }
