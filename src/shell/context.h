@@ -15,6 +15,7 @@
 
 #include "platform/credentials.h"
 #include "platform/top.h"
+#include "settings/ownshop.h"
 #include "settings/replacement.h"
 #include "shell/itemlist.h"
 #include "shell/ui.h"
@@ -59,6 +60,10 @@ class AppContext {
 
   TopClient& top() { return *top_; }
 
+  // What the own-shop query works with.
+  OwnShopServices OwnShop() {
+    return {http, top(), settings, config.PrimaryHost(), config.MirrorHost(), serviceFolder};
+  }
   // What the version check and the self-update work with.
   UpdateContext Update() { return {http, config, folder, ui, startProgram}; }
 
