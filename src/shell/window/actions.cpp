@@ -1,9 +1,17 @@
 #include "shell/window/actions.h"
 
+#include <QApplication>
+#include <QWidget>
+
 #include "collect/collect.h"
 #include "export/run.h"
+#include "update/update.h"
 
 namespace rivulo {
+
+void CloseAllWindows() {
+  for (QWidget* window : QApplication::topLevelWidgets()) window->close();
+}
 
 void WireProgramActions(MainWindowActions& actions) {
   actions.addAddresses = RunAdd;
@@ -11,6 +19,10 @@ void WireProgramActions(MainWindowActions& actions) {
   actions.exportAddresses = RunAddressExport;
   actions.exportItems = RunExport;
   actions.chooseCsvFile = RunChooseCsvFile;
+  actions.checkForUpdate = [](AppContext& ctx) {
+    UpdateContext update = ctx.Update();
+    if (CheckForUpdateOnRequest(update).decision == UpdateDecision::Started) CloseAllWindows();
+  };
 }
 
 }  // namespace rivulo

@@ -4,9 +4,12 @@
 #include "shell/window/main_window.h"
 
 namespace rivulo {
-// Fills `actions` with the add, import, address export, export and CSV
-// location actions. Buttons whose action belongs to a window not built yet
-// (own-shop query and category import, update, watermark and App parameter
-// windows) keep an empty entry and do nothing.
+// Fills `actions` with the add, import, address export, export, CSV
+// location and update actions. Buttons whose action belongs to a window not
+// built yet (the watermark window) keep an empty entry and do nothing.
 void WireProgramActions(MainWindowActions& actions);
+
+// Closes every window of the application, shown or hidden; closing the main
+// window ends the application.
+void CloseAllWindows();
 }  // namespace rivulo
