@@ -97,8 +97,10 @@ bool StartDetachedProgram(const QString& program, const QString& folder) {
 QString VersionText(double version) { return FormatFixed(version, 1); }
 
 PublishedVersion FetchPublishedVersion(UpdateContext& ctx) {
-  const QString answer = ctx.http.FetchPageText(
+  QString answer = ctx.http.FetchPageText(
       ServicePage(ctx.config.PrimaryHost(), QStringLiteral("s_ver.txt")), kLongWait);
+  // A version file saved by an editor ends with a line end.
+  while (answer.endsWith(QLatin1Char('\n')) || answer.endsWith(QLatin1Char('\r'))) answer.chop(1);
   PublishedVersion published;
   if (!IsNumber(answer)) return published;
   published.text = VersionText(NumberValue(answer));

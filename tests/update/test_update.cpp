@@ -109,6 +109,8 @@ class TestUpdate : public QObject {
     // As numbers, not as texts: "10.0" sorts before "3.8".
     QTest::newRow("10.0") << QByteArray("10.0") << true
                           << QStringLiteral("最新版本是：10.0，需要升级，是否现在升级？");
+    QTest::newRow("with a line end") << QByteArray("3.9\r\n") << true
+                                     << QStringLiteral("最新版本是：3.9，需要升级，是否现在升级？");
     QTest::newRow("4") << QByteArray("4") << true
                        << QStringLiteral("最新版本是：4.0，需要升级，是否现在升级？");
     QTest::newRow("not a number") << QByteArray("v3.9") << false
@@ -204,6 +206,21 @@ class TestUpdate : public QObject {
       QCOMPARE(check.updater.downloaded, onDisk.isNull());
       QVERIFY(QFile::permissions(AppFile(QStringLiteral("upsoft.exe"))) & QFileDevice::ExeOwner);
     }
+  }
+
+  void downloadDropped() {
+    Publish("3.9", kUpdater, Signature(kUpdater));
+    sandbox::Fault drop;
+    drop.drop = true;
+    server_.SetFault("/soft/velmora/upsoft.jpg", drop);
+    UpdateContext update = Context();
+    ui_->confirmAnswers.enqueue(true);
+    const UpdateCheck check = CheckForUpdateAtStart(update);
+    server_.ClearFaults();
+    QCOMPARE(check.updater.problem, UpdaterProblem::DownloadFailed);
+    QCOMPARE(ui_->messages, QStringList{kFailed});
+    QVERIFY(started_.isEmpty());
+    QCOMPARE(QDir(app_->path()).entryList(QDir::Files), QStringList());
   }
 
   // Without the publisher's key nothing is downloaded or started; a system
