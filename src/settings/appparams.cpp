@@ -32,7 +32,8 @@ bool WritePrivateLine(const QString& path, const QString& line) {
 AppParameters AppParameters::Load(const QString& folder) {
   AppParameters params;
   const QString switchFile = JoinPath(folder, kOwnParametersSwitchFile);
-  params.useOwn = FileExists(switchFile) && TrimBlanks(FirstGbkLine(switchFile)) == QLatin1String("1");
+  params.useOwn =
+      FileExists(switchFile) && TrimBlanks(FirstGbkLine(switchFile)) == QLatin1String("1");
 
   const QString file = JoinPath(folder, kOwnParametersFile);
   if (!FileExists(file)) return params;
@@ -61,8 +62,9 @@ QString AppParameters::Line() const {
 }
 
 bool AppParameters::Save(const QString& folder) const {
-  const bool switchWritten = WriteGbkFile(JoinPath(folder, kOwnParametersSwitchFile),
-                                          QLatin1String(useOwn ? "1" : "0") + QLatin1String("\r\n"));
+  const bool switchWritten =
+      WriteGbkFile(JoinPath(folder, kOwnParametersSwitchFile),
+                   QLatin1String(useOwn ? "1" : "0") + QLatin1String("\r\n"));
   return WritePrivateLine(JoinPath(folder, kOwnParametersFile), Line()) && switchWritten;
 }
 

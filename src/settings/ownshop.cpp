@@ -35,8 +35,7 @@ bool IsValidOwnNick(const QString& nick) {
          trimmed.size() <= kOwnNickMaxLength;
 }
 
-QString FirstItemViaService(const OwnShopServices& services, const QString& nick,
-                            bool* pageFound) {
+QString FirstItemViaService(const OwnShopServices& services, const QString& nick, bool* pageFound) {
   QString page = services.http.FetchPageText(
       ServiceFolderPage(services.primaryHost, services.serviceFolder, kFirstItemPage), kLongWait);
   if (!page.contains(kFirstItemMarker))

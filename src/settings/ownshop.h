@@ -57,7 +57,7 @@ struct OwnShopResult {
     Done,
   };
   Outcome outcome = Outcome::InvalidNick;
-  QString nick;  // blanks removed and cleaned, as queried
+  QString nick;    // blanks removed and cleaned, as queried
   QString itemId;  // the shop's first item; empty when none was found
   FirstItemFinder finder = FirstItemFinder::None;
   // False when neither host gave a first-item page with its marker (only

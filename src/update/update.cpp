@@ -28,7 +28,8 @@ long long Tenths(double version) { return std::llround(version * 10.0); }
 
 // Empty unless the setting holds a key.
 QByteArray PublicKey(const Config& config) {
-  const QByteArray key = FromBase64Text(config.Text(QStringLiteral("update/public_key")).toLatin1());
+  const QByteArray key =
+      FromBase64Text(config.Text(QStringLiteral("update/public_key")).toLatin1());
   return key.size() == kSigningPublicKeyBytes ? key : QByteArray();
 }
 
@@ -59,8 +60,8 @@ UpdaterStart Failed(UpdaterProblem problem, bool downloaded = false) {
 
 void MarkExecutable(const QString& path) {
 #ifndef Q_OS_WIN
-  QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner |
-                                  QFileDevice::ExeUser);
+  QFile::setPermissions(path,
+                        QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
 #else
   Q_UNUSED(path);
 #endif
@@ -68,8 +69,8 @@ void MarkExecutable(const QString& path) {
 
 // The signature the service publishes beside the updater, as raw bytes.
 QByteArray PublishedSignature(UpdateContext& ctx, QString* text) {
-  *text = TrimBlanks(ctx.http.FetchPageText(
-      ServicePage(ctx.config.PrimaryHost(), kUpdaterSignature), kLongWait));
+  *text = TrimBlanks(
+      ctx.http.FetchPageText(ServicePage(ctx.config.PrimaryHost(), kUpdaterSignature), kLongWait));
   return FromBase64Text(text->toLatin1());
 }
 
@@ -123,8 +124,9 @@ UpdaterStart StartUpdater(UpdateContext& ctx) {
     if (signature.isEmpty()) return Failed(UpdaterProblem::NoSignature);
     const QString download = JoinPath(ctx.folder, kUpdaterDownload);
     QFile::remove(download);
-    if (ctx.http.DownloadFile(ServicePage(ctx.config.PrimaryHost(), QStringLiteral("upsoft.jpg")),
-                              download)
+    if (ctx.http
+            .DownloadFile(ServicePage(ctx.config.PrimaryHost(), QStringLiteral("upsoft.jpg")),
+                          download)
             .isEmpty())
       return Failed(UpdaterProblem::DownloadFailed);
     QByteArray body;
@@ -175,8 +177,7 @@ UpdateCheck CheckForUpdateOnRequest(UpdateContext& ctx) {
   const QString question =
       check.published.newer
           ? QStringLiteral("最新版本是：") + version + QStringLiteral("，需要升级，是否现在升级？")
-          : QStringLiteral("现在已是最新版本：") + version +
-                QStringLiteral("，是否需要强制升级？");
+          : QStringLiteral("现在已是最新版本：") + version + QStringLiteral("，是否需要强制升级？");
   OfferUpdate(ctx, question, check);
   return check;
 }

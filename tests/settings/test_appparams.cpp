@@ -35,10 +35,10 @@ class TestAppParams : public QObject {
     // Rows 1 and 3 filled (key, secret): pairs 0 and 1.
     QTest::newRow("rows 1 and 3") << WithRows({{"K1", "S1"}, {"", ""}, {"K3", "S3"}})
                                   << QStringLiteral("S1#0#K1#1#S3#2#K3#3#app#4#");
-    QTest::newRow("a key without a secret") << WithRows({{"K1", " "}, {"K2", "S2"}})
-                                            << QStringLiteral("S2#0#K2#1#app#2#");
-    QTest::newRow("quote and TAB cleaned") << WithRows({{" K1 ", "S\"1\t'x"}})
-                                           << QStringLiteral("S1x#0#K1#1#app#2#");
+    QTest::newRow("a key without a secret")
+        << WithRows({{"K1", " "}, {"K2", "S2"}}) << QStringLiteral("S2#0#K2#1#app#2#");
+    QTest::newRow("quote and TAB cleaned")
+        << WithRows({{" K1 ", "S\"1\t'x"}}) << QStringLiteral("S1x#0#K1#1#app#2#");
     QTest::newRow("nothing") << AppParameters() << QStringLiteral("app#0#");
   }
   void line() {
@@ -72,7 +72,8 @@ class TestAppParams : public QObject {
     QTest::addColumn<bool>("useOwn");
     QTest::addColumn<QStringList>("secrets");
     QTest::newRow("no files") << QByteArray() << QByteArray() << false << QStringList();
-    QTest::newRow("switch with blanks") << QByteArray(" 1 \r\n") << QByteArray() << true << QStringList();
+    QTest::newRow("switch with blanks")
+        << QByteArray(" 1 \r\n") << QByteArray() << true << QStringList();
     QTest::newRow("without end marker")
         << QByteArray("0") << QByteArray("A#0#a#1#B#2#b#3#") << false << QStringList{"A", "B"};
     QString eleven;
@@ -87,8 +88,10 @@ class TestAppParams : public QObject {
     QFETCH(bool, useOwn);
     QFETCH(QStringList, secrets);
     QTemporaryDir folder;
-    if (!ifapp.isNull()) QVERIFY(WriteGbkFile(JoinPath(folder.path(), "ifapp.txt"), QString::fromLatin1(ifapp)));
-    if (!app.isNull()) QVERIFY(WriteGbkFile(JoinPath(folder.path(), "app.txt"), QString::fromLatin1(app)));
+    if (!ifapp.isNull())
+      QVERIFY(WriteGbkFile(JoinPath(folder.path(), "ifapp.txt"), QString::fromLatin1(ifapp)));
+    if (!app.isNull())
+      QVERIFY(WriteGbkFile(JoinPath(folder.path(), "app.txt"), QString::fromLatin1(app)));
     const AppParameters loaded = AppParameters::Load(folder.path());
     QCOMPARE(loaded.useOwn, useOwn);
     QStringList got;

@@ -83,7 +83,8 @@ class TestOwnShop : public QObject {
     QTest::newRow("platform") << QStringLiteral("青柠小铺") << QStringLiteral("青柠小铺")
                               << QStringLiteral("1002") << int(FirstItemFinder::Platform)
                               << QStringLiteral("3521") << QStringLiteral("浙江/杭州")
-                              << QStringList{QStringLiteral("女装#1001"), QStringLiteral("连衣裙#1002"),
+                              << QStringList{QStringLiteral("女装#1001"),
+                                             QStringLiteral("连衣裙#1002"),
                                              QStringLiteral("零食特产#1004")};
     QTest::newRow("blanks removed, no categories, no city, blank postage")
         << QStringLiteral(" my shop ") << QStringLiteral("myshop") << QStringLiteral("2001")
@@ -126,7 +127,8 @@ class TestOwnShop : public QObject {
     QTest::addColumn<bool>("valid");
     QTest::newRow("38") << QString(38, QLatin1Char('n')) << true;
     QTest::newRow("39") << QString(39, QLatin1Char('n')) << false;
-    QTest::newRow("38 between blanks") << QStringLiteral("  ") + QString(38, QLatin1Char('n')) + QStringLiteral(" ") << true;
+    QTest::newRow("38 between blanks")
+        << QStringLiteral("  ") + QString(38, QLatin1Char('n')) + QStringLiteral(" ") << true;
     QTest::newRow("hint") << kOwnNickHint << false;
     QTest::newRow("blanks") << QStringLiteral("   ") << false;
   }
@@ -146,13 +148,14 @@ class TestOwnShop : public QObject {
     sandbox::World world;
     sandbox::WorldOptions options;
     options.catalogJson = kCatalog;
-    for (int k = 1; k <= 5; ++k) options.kitVariables[QStringLiteral("app%1_key").arg(k)] = QStringLiteral("99");
+    for (int k = 1; k <= 5; ++k)
+      options.kitVariables[QStringLiteral("app%1_key").arg(k)] = QStringLiteral("99");
     QString error;
     QVERIFY2(world.Start(options, &error), qPrintable(error));
     AppContext& ctx = StartedContext(world);
     bool started = false;
-    const OwnShopResult result =
-        QueryOwnShop(ctx.OwnShop(), {QStringLiteral("青柠小铺")}, [&](const QString&) { started = true; });
+    const OwnShopResult result = QueryOwnShop(ctx.OwnShop(), {QStringLiteral("青柠小铺")},
+                                              [&](const QString&) { started = true; });
     QCOMPARE(result.outcome, OwnShopResult::Outcome::PoolCheckFailed);
     QVERIFY(!started);
     QCOMPARE(ui_->messages, QStringList{QStringLiteral("淘宝APP参数错误！！")});
@@ -162,9 +165,11 @@ class TestOwnShop : public QObject {
     QTest::addColumn<QList<int>>("rows");
     QTest::addColumn<QString>("names");
     QTest::addColumn<QString>("ids");
-    QTest::newRow("second and fourth") << QList<int>{3, 1} << QStringLiteral("b,d,") << QStringLiteral(",12,14,");
+    QTest::newRow("second and fourth")
+        << QList<int>{3, 1} << QStringLiteral("b,d,") << QStringLiteral(",12,14,");
     QTest::newRow("none") << QList<int>{} << QString() << QStringLiteral(",");
-    QTest::newRow("out of range") << QList<int>{-1, 0, 9} << QStringLiteral("a,") << QStringLiteral(",11,");
+    QTest::newRow("out of range") << QList<int>{-1, 0, 9} << QStringLiteral("a,")
+                                  << QStringLiteral(",11,");
   }
   void import() {
     QFETCH(QList<int>, rows);

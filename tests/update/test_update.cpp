@@ -84,7 +84,8 @@ class TestUpdate : public QObject {
     config_->Set(QStringLiteral("service/primary"), server_.Root());
     config_->Set(QStringLiteral("service/mirror"), server_.Root());
     config_->Set(QStringLiteral("web/long_wait_ms"), QStringLiteral("3000"));
-    config_->Set(QStringLiteral("update/public_key"), QString::fromLatin1(keys_.publicKey.toBase64()));
+    config_->Set(QStringLiteral("update/public_key"),
+                 QString::fromLatin1(keys_.publicKey.toBase64()));
     ctx_ = std::make_unique<AppContext>(*ui_, app_->path(), *config_);
     started_.clear();
     startWorks_ = true;
@@ -129,7 +130,8 @@ class TestUpdate : public QObject {
     ui_->confirmAnswers.enqueue(false);
     const UpdateCheck atStart = CheckForUpdateAtStart(update);
     QCOMPARE(ui_->confirmations, askedAtStart ? QStringList{kAskNewer} : QStringList());
-    QCOMPARE(atStart.decision, askedAtStart ? UpdateDecision::Declined : UpdateDecision::NotOffered);
+    QCOMPARE(atStart.decision,
+             askedAtStart ? UpdateDecision::Declined : UpdateDecision::NotOffered);
 
     ui_->confirmations.clear();
     ui_->confirmAnswers.enqueue(false);
@@ -141,9 +143,9 @@ class TestUpdate : public QObject {
   }
 
   void updater_data() {
-    QTest::addColumn<QByteArray>("onDisk");       // null: no file
+    QTest::addColumn<QByteArray>("onDisk");         // null: no file
     QTest::addColumn<QByteArray>("diskSignature");  // beside it; null: none
-    QTest::addColumn<QByteArray>("published");    // the updater the service publishes
+    QTest::addColumn<QByteArray>("published");      // the updater the service publishes
     QTest::addColumn<QByteArray>("publishedSignature");
     QTest::addColumn<int>("problem");
     QTest::addColumn<bool>("keptOnDisk");
@@ -153,28 +155,26 @@ class TestUpdate : public QObject {
     const QByteArray other = SignDetached(kUpdater, NewSigningKeys().secretKey).toBase64();
     QTest::newRow("absent, good signature")
         << QByteArray() << QByteArray() << kUpdater << good << int(UpdaterProblem::None) << true;
-    QTest::newRow("absent, tampered download")
-        << QByteArray() << QByteArray() << tampered << good << int(UpdaterProblem::BadSignature)
-        << false;
+    QTest::newRow("absent, tampered download") << QByteArray() << QByteArray() << tampered << good
+                                               << int(UpdaterProblem::BadSignature) << false;
     QTest::newRow("absent, signed by another key")
         << QByteArray() << QByteArray() << kUpdater << other << int(UpdaterProblem::BadSignature)
         << false;
     QTest::newRow("absent, no signature published")
-        << QByteArray() << QByteArray() << kUpdater << QByteArray() << int(UpdaterProblem::NoSignature)
-        << false;
+        << QByteArray() << QByteArray() << kUpdater << QByteArray()
+        << int(UpdaterProblem::NoSignature) << false;
     QTest::newRow("absent, signature not base64")
         << QByteArray() << QByteArray() << kUpdater << QByteArray("<html>404</html>")
         << int(UpdaterProblem::NoSignature) << false;
     // The answer's body is stored whatever its status, and verified.
-    QTest::newRow("absent, not published")
-        << QByteArray() << QByteArray() << QByteArray() << good
-        << int(UpdaterProblem::BadSignature) << false;
+    QTest::newRow("absent, not published") << QByteArray() << QByteArray() << QByteArray() << good
+                                           << int(UpdaterProblem::BadSignature) << false;
     QTest::newRow("present and verified")
         << kUpdater << good << tampered << good << int(UpdaterProblem::None) << true;
     QTest::newRow("present, tampered on disk")
         << tampered << good << kUpdater << good << int(UpdaterProblem::BadSignature) << false;
-    QTest::newRow("present without its signature")
-        << kUpdater << QByteArray() << kUpdater << good << int(UpdaterProblem::NoSignature) << false;
+    QTest::newRow("present without its signature") << kUpdater << QByteArray() << kUpdater << good
+                                                   << int(UpdaterProblem::NoSignature) << false;
   }
   // OK to the newer version at start-up: what is started, what stays.
   void updater() {
@@ -230,7 +230,8 @@ class TestUpdate : public QObject {
     QTest::addColumn<bool>("startWorks");
     QTest::addColumn<int>("problem");
     QTest::newRow("no key") << QString() << true << int(UpdaterProblem::NoPublicKey);
-    QTest::newRow("not a key") << QStringLiteral("c2hvcnQ=") << true << int(UpdaterProblem::NoPublicKey);
+    QTest::newRow("not a key") << QStringLiteral("c2hvcnQ=") << true
+                               << int(UpdaterProblem::NoPublicKey);
     QTest::newRow("not started") << QString::fromLatin1(keys_.publicKey.toBase64()) << false
                                  << int(UpdaterProblem::NotStarted);
   }

@@ -16,9 +16,8 @@
 namespace rivulo {
 
 namespace {
-const char* const kRowNames[kAppParameterRows] = {"参数一", "参数二", "参数三", "参数四",
-                                                  "参数五", "参数六", "参数七", "参数八",
-                                                  "参数九", "参数十"};
+const char* const kRowNames[kAppParameterRows] = {"参数一", "参数二", "参数三", "参数四", "参数五",
+                                                  "参数六", "参数七", "参数八", "参数九", "参数十"};
 // 7590 x 8385 twips.
 constexpr int kWidth = 506;
 constexpr int kHeight = 559;
@@ -61,8 +60,9 @@ Form4::Form4(AppContext& context, QWidget* owner)
   page->addLayout(actions);
 
   auto* explanation = new QLabel(
-      QStringLiteral("使用自己的APP参数的好处：如果使用自己的APP参数（不会对你造成任何影响），将资源"
-                     "独享，制作的速度快，而且能完整的下载数据和商品，不会出现下载不全的现象"),
+      QStringLiteral(
+          "使用自己的APP参数的好处：如果使用自己的APP参数（不会对你造成任何影响），将资源"
+          "独享，制作的速度快，而且能完整的下载数据和商品，不会出现下载不全的现象"),
       this);
   explanation->setWordWrap(true);
   page->addWidget(explanation);
@@ -97,7 +97,8 @@ void Form4::Command1Click() {
   if (Parameters().Save(context_.folder))
     context_.ui.Message(QStringLiteral("保存APP参数完成，需要退出软件，再启动软件才生效！"));
   else
-    context_.ui.Message(QStringLiteral("保存失败：") + JoinPath(context_.folder, kOwnParametersFile));
+    context_.ui.Message(QStringLiteral("保存失败：") +
+                        JoinPath(context_.folder, kOwnParametersFile));
 }
 
 void Form4::Label4Click() {
