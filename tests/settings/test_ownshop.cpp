@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "settings/appparams.h"
 #include "settings/ownshop.h"
 #include "shell/context.h"
 #include "shell/headless_ui.h"
@@ -159,6 +160,32 @@ class TestOwnShop : public QObject {
     QCOMPARE(result.outcome, OwnShopResult::Outcome::PoolCheckFailed);
     QVERIFY(!started);
     QCOMPARE(ui_->messages, QStringList{QStringLiteral("淘宝APP参数错误！！")});
+  }
+
+  // App parameters saved now are the only credentials of the next start:
+  // the query runs on the user's own pair even where the service hands out
+  // none that works.
+  void ownParametersAtTheNextStart() {
+    sandbox::World world;
+    sandbox::WorldOptions options;
+    options.catalogJson = kCatalog;
+    for (int k = 1; k <= 5; ++k)
+      options.kitVariables[QStringLiteral("app%1_key").arg(k)] = QStringLiteral("99");
+    QString error;
+    QVERIFY2(world.Start(options, &error), qPrintable(error));
+    AppParameters own;
+    own.useOwn = true;
+    own.rows[2] = {QStringLiteral("21087345"), QStringLiteral("5f3c9a1e7b2d48c6a0e9f1b3d5c7e924")};
+    QVERIFY(own.Save(app_.path()));
+
+    AppContext& ctx = StartedContext(world);
+    QCOMPARE(ctx.ownAppParamsInUse, 1);
+    const OwnShopResult result = QueryOwnShop(ctx.OwnShop(), {QStringLiteral("青柠小铺")});
+    QCOMPARE(result.outcome, OwnShopResult::Outcome::Done);
+    QCOMPARE(result.itemId, QStringLiteral("1002"));
+    QCOMPARE(ctx.credentials.keyField, QStringLiteral("21087345"));
+    QFile::remove(app_.filePath(QStringLiteral("ifapp.txt")));
+    QFile::remove(app_.filePath(QStringLiteral("app.txt")));
   }
 
   void import_data() {
