@@ -59,6 +59,17 @@ class TestOwnShop : public QObject {
     return *ctx_;
   }
 
+  // The world of the catalog whose service hands out only keys the gateway
+  // does not know.
+  static void StartWithoutServiceCredentials(sandbox::World& world) {
+    sandbox::WorldOptions options;
+    options.catalogJson = kCatalog;
+    for (int k = 1; k <= 5; ++k)
+      options.kitVariables[QStringLiteral("app%1_key").arg(k)] = QStringLiteral("99");
+    QString error;
+    QVERIFY2(world.Start(options, &error), qPrintable(error));
+  }
+
   static QStringList Names(const QList<OwnCategory>& categories) {
     QStringList names;
     for (const OwnCategory& c : categories) names << c.name + QLatin1Char('#') + c.id;
@@ -147,12 +158,7 @@ class TestOwnShop : public QObject {
 
   void poolCheckFails() {
     sandbox::World world;
-    sandbox::WorldOptions options;
-    options.catalogJson = kCatalog;
-    for (int k = 1; k <= 5; ++k)
-      options.kitVariables[QStringLiteral("app%1_key").arg(k)] = QStringLiteral("99");
-    QString error;
-    QVERIFY2(world.Start(options, &error), qPrintable(error));
+    StartWithoutServiceCredentials(world);
     AppContext& ctx = StartedContext(world);
     bool started = false;
     const OwnShopResult result = QueryOwnShop(ctx.OwnShop(), {QStringLiteral("青柠小铺")},
@@ -167,12 +173,7 @@ class TestOwnShop : public QObject {
   // none that works.
   void ownParametersAtTheNextStart() {
     sandbox::World world;
-    sandbox::WorldOptions options;
-    options.catalogJson = kCatalog;
-    for (int k = 1; k <= 5; ++k)
-      options.kitVariables[QStringLiteral("app%1_key").arg(k)] = QStringLiteral("99");
-    QString error;
-    QVERIFY2(world.Start(options, &error), qPrintable(error));
+    StartWithoutServiceCredentials(world);
     AppParameters own;
     own.useOwn = true;
     own.rows[2] = {QStringLiteral("21087345"), QStringLiteral("5f3c9a1e7b2d48c6a0e9f1b3d5c7e924")};
