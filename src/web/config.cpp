@@ -41,6 +41,10 @@ const QMap<QString, QString>& Config::Defaults() {
       {QStringLiteral("skin/max_file_bytes"), QStringLiteral("4194304")},
       {QStringLiteral("skin/max_pixels"), QStringLiteral("4194304")},
       {QStringLiteral("skin/max_picture_side"), QStringLiteral("4096")},
+      // Self-update: the publisher's Ed25519 public key (base64) that the
+      // updater's signature must verify with; empty refuses every update.
+      {QStringLiteral("update/public_key"), QString()},
+      {QStringLiteral("update/max_updater_bytes"), QStringLiteral("67108864")},
   };
   return kDefaults;
 }

@@ -198,6 +198,46 @@ class TestCli : public QObject {
     QCOMPARE(run.err, QString("下载完成。\n"));
   }
 
+  // The own-shop query fills the rows as the same values given by hand do;
+  // a category the shop lacks stops the command before the export.
+  void ownShopReachesTheRows() {
+    QTemporaryDir out;
+    const QString csv = out.filePath("own.csv");
+    const QStringList common = {"--item", ItemAddress("40718263520"), "--layout", "5x",
+                                "--csv", csv, "--no-desc-pictures"};
+    const Run own = Cli(CliArgs(common + QStringList{"--own-shop", "青柠 小铺", "--own-categories",
+                                                     "连衣裙,零食特产"}));
+    QVERIFY2(own.exitCode == 0, qPrintable(own.err));
+    QVERIFY2(own.out.contains("own shop 青柠小铺: postage template 0, location 浙江/杭州, "
+                              "categories: 女装, 连衣裙, "),
+             qPrintable(own.out));
+    const QByteArray ownCsv = ReadAll(csv);
+    QVERIFY(QFile::remove(csv));
+    const Run byHand = Cli(CliArgs(common + QStringList{"--postage-id", "0", "--location", "浙江/杭州",
+                                                        "--seller-cids", ",1002,1004,",
+                                                        "--seller-nick", "青柠小铺"}));
+    QVERIFY2(byHand.exitCode == 0, qPrintable(byHand.err));
+    QCOMPARE(ReadAll(csv), ownCsv);
+    QVERIFY(QString::fromUtf16(reinterpret_cast<const char16_t*>(ownCsv.constData() + 2),
+                               (ownCsv.size() - 2) / 2)
+                .contains(",1002,1004,"));
+
+    QTemporaryDir none;
+    const Run unknown = Cli(CliArgs({"--item", ItemAddress("40718263520"), "--layout", "5x", "--csv",
+                                     none.filePath("x.csv"), "--own-shop", kShop,
+                                     "--own-categories", "鞋子"}));
+    QCOMPARE(unknown.exitCode, 2);
+    QVERIFY2(unknown.err.contains("鞋子"), qPrintable(unknown.err));
+    QVERIFY(Entries(none.path()).isEmpty());
+  }
+
+  // The world publishes this program's version.
+  void updateCheck() {
+    const Run run = Cli(CliArgs({"--update-check"}));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QString("published 3.8, installed 3.8: not newer\n"));
+  }
+
   // An import and an item in the order given; the deleted item goes to the
   // failure list and the command says so.
   void someItemsFailed() {

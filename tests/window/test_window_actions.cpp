@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 #include <QtTest>
 
 #include "shell/startup.h"
@@ -136,6 +137,39 @@ class TestWindowActions : public QObject {
     QVERIFY(Find<QLineEdit>("Text1")->text().endsWith(".csv"));
   }
 
+  // The own-shop panel against the shop of the offline world: the nick
+  // rules, the buttons during and after the query, the category import.
+  void ownShopPanel() {
+    QVERIFY(!Find<QPushButton>("Command13")->isEnabled());
+    Find<QLineEdit>("Text8")->setText(QString(39, QLatin1Char('n')));
+    Click("Command10");
+    QCOMPARE(messages_.takeLast(), QStringLiteral("请输入输入掌柜名(淘宝ID)"));
+
+    Find<QLineEdit>("Text8")->setText(QStringLiteral("青柠 小铺"));
+    QList<bool> during;
+    world_.SetLatency(std::chrono::milliseconds(100));
+    QTimer::singleShot(20, this, [&] {
+      during << Find<QPushButton>("Command10")->isEnabled()
+             << Find<QPushButton>("Command13")->isEnabled();
+    });
+    Click("Command10");
+    world_.SetLatency(std::chrono::milliseconds(0));
+    QCOMPARE(during, (QList<bool>{false, false}));
+    QVERIFY(Find<QPushButton>("Command10")->isEnabled());
+    QVERIFY(Find<QPushButton>("Command13")->isEnabled());
+    QCOMPARE(Find<QLineEdit>("Text8")->text(), kShop);
+    QCOMPARE(Find<QLineEdit>("Text9")->text(), QStringLiteral("0"));
+    QCOMPARE(Find<QLineEdit>("Text12")->text(), QStringLiteral("浙江/杭州"));
+    auto* list2 = Find<QListWidget>("List2");
+    QCOMPARE(list2->count(), 6);
+    list2->item(1)->setSelected(true);
+    list2->item(3)->setSelected(true);
+    Click("Command13");
+    QCOMPARE(Find<QLineEdit>("Text10")->text(), QStringLiteral("连衣裙,零食特产,"));
+    QCOMPARE(Find<QLineEdit>("Text11")->text(), QStringLiteral(",1002,1004,"));
+    QVERIFY(messages_.isEmpty());
+  }
+
   void dataPackInTheFiveLayout() {
     const int listed = Find<QListWidget>("List1")->count();
     const QString csv = QDir::toNativeSeparators(out_.filePath("shop.csv"));
@@ -154,6 +188,8 @@ class TestWindowActions : public QObject {
     const QString text = QStringDecoder(QStringConverter::Utf16LE).decode(bytes.mid(2));
     QVERIFY(text.startsWith("version 1.00\n"));
     QCOMPARE(text.count(QChar('\r')), listed);
+    // The own shop's categories imported above are in every row.
+    QCOMPARE(text.count(QStringLiteral(",1002,1004,")), listed);
     // Every control the run disabled is back, but the category import.
     for (const char* name : {"Command2", "Command3", "Command7", "Command12", "Command14"})
       QVERIFY2(Find<QPushButton>(name)->isEnabled(), name);
@@ -191,6 +227,28 @@ class TestWindowActions : public QObject {
     const QPointer<FormWatermark> closed(form);
     form->close();
     QTRY_VERIFY(!closed);
+  }
+
+  // "软件升级" with the version the world publishes (this one): the forced
+  // update is offered, the world's signed updater verified and started, and
+  // every window closes.
+  void updateButtonEndsTheProgram() {
+    messages_.clear();
+    QStringList questions;
+    window_->confirmBox = [&](const QString& text) {
+      questions << text;
+      return true;
+    };
+    QStringList started;
+    window_->context().startProgram = [&](const QString& program, const QString&) {
+      started << program;
+      return true;
+    };
+    Click("Command5");
+    QCOMPARE(questions, QStringList{"现在已是最新版本：3.8，是否需要强制升级？"});
+    QCOMPARE(started, QStringList{JoinPath(app_.path(), "upsoft.exe")});
+    QVERIFY(messages_.isEmpty());
+    QVERIFY(!window_->isVisible());
   }
 
   void cleanupTestCase() { window_.reset(); }

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "settings/window/app_window.h"
 #include "settings/window/replacement_window.h"
 #include "shell/controlrules.h"
 #include "shell/controls.h"
@@ -405,6 +406,9 @@ void TestOCX_new::WireControls() {
           run(&MainWindowActions::openWatermarkSettings));
   connect(button("Command15"), &QPushButton::clicked, this,
           run(&MainWindowActions::openAppParameters));
+  actions.queryOwnShop = [this](AppContext&) { QueryOwnShopPanel(); };
+  actions.importToCategories = [this](AppContext&) { ImportOwnCategories(); };
+  actions.openAppParameters = [this](AppContext&) { OpenAppParametersWindow(); };
 
   connect(button("Command4"), &QPushButton::clicked, this, &TestOCX_new::Command4Click);
   connect(button("Command9"), &QPushButton::clicked, this, &TestOCX_new::Command9Click);
@@ -459,9 +463,56 @@ void TestOCX_new::Command4Click() {
     replacementWindow_ = new FormReplace(*context_, this);
     replacementWindow_->setAttribute(Qt::WA_DeleteOnClose);
   }
-  replacementWindow_->show();
-  replacementWindow_->raise();
-  replacementWindow_->activateWindow();
+  ShowInFront(replacementWindow_);
+}
+
+void TestOCX_new::QueryOwnShopPanel() {
+  const QString nickBox = QStringLiteral("Text8");
+  if (!IsValidOwnNick(Text(nickBox))) {
+    Message(kOwnNickRefused);
+    Focus(nickBox);
+    return;
+  }
+  const QString query = QStringLiteral("Command10");
+  const QString import = QStringLiteral("Command13");
+  SetEnabled(query, false);
+  SetEnabled(import, false);
+  auto* list2 = client_->findChild<QListWidget*>(QStringLiteral("List2"));
+  const OwnShopResult result =
+      QueryOwnShop(context_->OwnShop(), {Text(nickBox)}, [&](const QString& nick) {
+        SetText(nickBox, nick);
+        SetText(QStringLiteral("Text9"), QString());
+        SetText(QStringLiteral("Text10"), QString());
+        list2->clear();
+        ownCategories_.clear();
+      });
+  // Without a working App credential the panel stays disabled, as the
+  // rest of the program cannot reach the platform either.
+  if (result.outcome != OwnShopResult::Outcome::Done) return;
+  SetText(QStringLiteral("Text9"), result.postageId);
+  ownCategories_ = result.categories;
+  for (const OwnCategory& category : ownCategories_) list2->addItem(category.name);
+  SetText(QStringLiteral("Text12"), result.Location());
+  SetEnabled(query, true);
+  SetEnabled(import, true);
+}
+
+void TestOCX_new::ImportOwnCategories() {
+  auto* list2 = client_->findChild<QListWidget*>(QStringLiteral("List2"));
+  QList<int> selected;
+  for (int row = 0; row < list2->count(); ++row)
+    if (list2->item(row)->isSelected()) selected.append(row);
+  const OwnCategoryImport import = rivulo::ImportOwnCategories(ownCategories_, selected);
+  SetText(QStringLiteral("Text10"), import.names);
+  SetText(QStringLiteral("Text11"), import.ids);
+}
+
+void TestOCX_new::OpenAppParametersWindow() {
+  if (!appParametersWindow_) {
+    appParametersWindow_ = new Form4(*context_, this);
+    appParametersWindow_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  ShowInFront(appParametersWindow_);
 }
 
 void TestOCX_new::Command9Click() { context_->items.DeleteSelected(); }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "settings/ownshop.h"
 #include "shell/context.h"
 #include "shell/ui.h"
 
@@ -25,11 +26,14 @@ namespace rivulo {
 class ClickLabel;
 class Config;
 class ControlFactory;
+class Form4;
 class FormReplace;
 class QVBORDER;
 class QVCAPTION;
 
-// What the buttons and links start. An empty entry does nothing.
+// What the buttons and links start. An empty entry does nothing. The window
+// fills the entries of its own panel and windows (own-shop query, category
+// import, App parameters) itself.
 struct MainWindowActions {
   using Action = std::function<void(AppContext&)>;
   Action addAddresses;           // Command7 "添加网址"
@@ -108,6 +112,9 @@ class TestOCX_new : public QWidget, public Ui {
   void BindItemList();
   void WireControls();
   void CheckControl(const QString& control, const QString& text);
+  void QueryOwnShopPanel();       // "查 询": the own-shop query
+  void ImportOwnCategories();     // "商品导入到选择的类目"
+  void OpenAppParametersWindow();  // "app参数": the App parameter window, modeless
   void Run(const MainWindowActions::Action& action);
   // Frame placement and window shape, after every resize and state change.
   void Arrange();
@@ -122,6 +129,9 @@ class TestOCX_new : public QWidget, public Ui {
   QWidget* waitingPanel_ = nullptr;
   QListWidget* list1_ = nullptr;
   QPointer<FormReplace> replacementWindow_;
+  QPointer<Form4> appParametersWindow_;
+  // The own shop's categories of the last query; row i is List2's entry i.
+  QList<OwnCategory> ownCategories_;
   bool syncingSelection_ = false;
 };
 
