@@ -46,6 +46,13 @@ struct CliOptions {
   std::optional<QString> location;      // 所在地
   std::optional<QString> sellerCids;    // own shop category ids
   std::optional<QString> sellerNick;    // 掌柜名
+
+  // The own-shop query ("查 询") before the export, and the categories then
+  // imported ("商品导入到选择的类目") by name.
+  std::optional<QString> ownShop;
+  QStringList ownCategories;
+  // Prints the published version and whether it is newer; nothing else runs.
+  bool updateCheck = false;
 };
 
 // Parses the arguments after the program name. Options take their value as

@@ -20,18 +20,6 @@ QString DefaultCsvPath(const AppContext& ctx) {
   return JoinPath(ctx.folder, name);
 }
 
-bool CheckCredentials(AppContext& ctx) {
-  TopClient& top = ctx.top();
-  if (!top.PoolCheckNeeded()) return true;
-  ctx.ui.SetWaitingPanel(true);
-  if (!top.EnsureCredentialPool()) {
-    ctx.ui.Message(QStringLiteral("淘宝APP参数错误！！"));
-    return false;
-  }
-  ctx.ui.SetWaitingPanel(false);
-  return true;
-}
-
 CollectionMode CollectionModeOf(const QString& text) {
   if (text == QStringLiteral("单件商品")) return CollectionMode::Item;
   if (text == QStringLiteral("整个店铺")) return CollectionMode::Shop;

@@ -300,7 +300,7 @@ AddResult CollectAddresses(AppContext& ctx, const AddRequest& request,
   }
 
   const QStringList params = LoadUrlFinderParams(ctx);
-  if (!CheckCredentials(ctx)) {
+  if (!ctx.CheckCredentials()) {
     refused.outcome = AddResult::Outcome::NoCredential;
     return refused;
   }

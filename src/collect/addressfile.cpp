@@ -65,7 +65,7 @@ ImportResult ImportAddresses(AppContext& ctx, const ImportRequest& request) {
     result.outcome = ImportResult::Outcome::NotAnAddressFile;
     return result;
   }
-  if (!CheckCredentials(ctx)) {
+  if (!ctx.CheckCredentials()) {
     result.outcome = ImportResult::Outcome::NoCredential;
     return result;
   }

@@ -92,11 +92,6 @@ bool ExportAddresses(AppContext& ctx, const QString& file);
 // without leading zeros, then ".csv".
 QString DefaultCsvPath(const AppContext& ctx);
 
-// The pool check with what the user sees of it: the waiting panel while the
-// credentials are tried, and "淘宝APP参数错误！！" when none works (the panel
-// then stays). False in that case.
-bool CheckCredentials(AppContext& ctx);
-
 // Names of the collection messages and files, shared with the tests.
 inline const QString kAddOverflowFile = QStringLiteral("超出的网址.txt");
 inline const QString kUnreadPagesFile = QStringLiteral("未读取成功的列表页.txt");

@@ -342,17 +342,28 @@ Http::PageAnswer Http::FetchPage(const QString& address, WaitMode mode) {
   return answer;
 }
 
+QByteArray Http::FetchBytes(const QString& address, WaitMode mode) {
+  if (!MayFetchPage(address)) return QByteArray();
+  bool ok = false;
+  const QByteArray body = Fetch(address, mode, &ok);
+  return ok ? body : QByteArray();
+}
+
 QString Http::DownloadFile(const QString& address, const QString& targetPath) {
   if (!address.startsWith(QLatin1String("http://"))) return QString();
   const QString bare = DownloadAddress(address);
   bool ok = false;
   int status = 0;
   const QByteArray body = Fetch(bare, kLongWait, &ok, &status);
-  if (!ok || body.isEmpty() || status >= 400) return QString();
+  if (!ok || body.isEmpty()) return QString();
 
   QString type = PictureTypeOf(body);
   QString path = targetPath;
   const QString ending = targetPath.right(4);
+  // An error answer is no picture, whatever its body; a program or archive
+  // is stored as it came (its signature is what decides).
+  const bool program = ending == QLatin1String(".exe") || ending == QLatin1String(".rar");
+  if (!program && status >= 400) return QString();
   if (ending == QLatin1String(".tbi")) {
     type = type.isEmpty() ? QString() : QStringLiteral("1");
   } else if (ending == QLatin1String(".exe") || ending == QLatin1String(".rar")) {

@@ -49,6 +49,9 @@ class Http : public QObject {
   QString FetchPageText(const QString& address, WaitMode mode);
   // The same, decoding the body as UTF-8.
   QString FetchPageTextUtf8(const QString& address, WaitMode mode);
+  // The body's bytes as they came, for files that are no page and no
+  // picture; "" on the failures of FetchPageText.
+  QByteArray FetchBytes(const QString& address, WaitMode mode);
 
   // What a page fetch brought: its text (GBK) and whether the host answered
   // normally, with a whole answer and a status below 400. An error page has
@@ -62,9 +65,10 @@ class Http : public QObject {
   // Downloads `address` (without its query part) and stores the body under a
   // name derived from `targetPath`; gives the picture type code of what was
   // stored, "1" for a ".tbi", ".exe" or ".rar" target stored under its own
-  // name, or "" when nothing was stored. An answer with an error status is
-  // not stored, and neither is a ".tbi" (a picture under a neutral name)
-  // whose body is no picture: an error page must not pass for a picture.
+  // name, or "" when nothing was stored. A picture is not stored from an
+  // answer with an error status, nor a ".tbi" (a picture under a neutral
+  // name) whose body is no picture: an error page must not pass for a
+  // picture. An ".exe" or ".rar" is stored whatever the status.
   // The file is written through a temporary file renamed into place.
   QString DownloadFile(const QString& address, const QString& targetPath);
 

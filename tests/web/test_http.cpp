@@ -309,7 +309,7 @@ class TestHttp : public QObject {
     QTest::newRow("HTML to .tbi") << "/pictures/page.html" << "x.tbi" << "" << "";
     QTest::newRow("PNG to .tbi keeps the name") << "/pictures/image.png" << "x.tbi" << "1" << "x.tbi";
     QTest::newRow("error page to .tbi") << "/status/404" << "x.tbi" << "" << "";
-    QTest::newRow("error page to .exe") << "/status/404" << "up.exe" << "" << "";
+    QTest::newRow("error page to .exe") << "/status/404" << "up.exe" << "1" << "up.exe";
     QTest::newRow("HTML to .exe") << "/pictures/page.html" << "up.exe" << "1" << "up.exe";
     QTest::newRow("HTML to .rar") << "/pictures/page.html" << "kit.rar" << "1" << "kit.rar";
     QTest::newRow("HTML to .TBI (case counts)") << "/pictures/page.html" << "x.TBI" << "" << "";
