@@ -116,6 +116,36 @@ class TestHttp : public QObject {
     QCOMPARE(QString::fromStdString(seen.front().target), path);
   }
 
+  // A download sent ahead is what the next download of its address takes:
+  // no second request, the same file stored. Two sent ahead for one address
+  // are taken in turn; one that could not be stored is sent once more after
+  // its pause, and that retry is what the next download of it takes.
+  void prefetchDownload_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("picture") << "/pictures/photo.jpg" << true;
+    QTest::newRow("error status") << "/status/404" << false;
+  }
+  void prefetchDownload() {
+    QFETCH(QString, path);
+    QFETCH(bool, stored);
+    http_->PrefetchDownload(Url(path), milliseconds(20));
+    http_->PrefetchDownload(Url(path), milliseconds(20));
+    for (const QString& name : {QStringLiteral("a.tbi"), QStringLiteral("b.tbi")}) {
+      const QString type = http_->DownloadFile(Url(path), Target(name));
+      QCOMPARE(type.isEmpty(), !stored);
+      if (stored) {
+        QCOMPARE(ReadAll(Target(name)), Served(path));
+        continue;
+      }
+      QVERIFY(http_->DownloadSentAhead(Url(path)));
+      QVERIFY(http_->DownloadFile(Url(path), Target(name)).isEmpty());
+    }
+    QVERIFY(!http_->DownloadSentAhead(Url(path)));
+    QCOMPARE(Seen(path.toStdString()), stored ? 2 : 4);
+    QCOMPARE(http_->RequestsSent(), quint64(stored ? 2 : 4));
+  }
+
   // Bytes that are no valid text still decode, with replacement characters.
   void invalidBytes_data() {
     QTest::addColumn<QString>("path");
