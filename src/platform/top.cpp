@@ -156,7 +156,13 @@ QString TopClient::Send(const TopRequest& request) {
   // A proxy's error page or a cut-off document is a failed read, retried
   // like a refusal; searching it for tags would pass its <title> off as the
   // item's.
-  const QString sentAhead = prefetched_.take(RequestKey(request));
+  // The same read sent ahead twice (an item listed twice) is taken in turn.
+  QString sentAhead;
+  const auto ahead = prefetched_.find(RequestKey(request));
+  if (ahead != prefetched_.end()) {
+    sentAhead = ahead->takeFirst();
+    if (ahead->isEmpty()) prefetched_.erase(ahead);
+  }
   const QString answer =
       http_.FetchPageTextUtf8(sentAhead.isEmpty() ? RequestAddress(request) : sentAhead, kLongWait);
   const bool platform = IsPlatformAnswer(answer, request.method);
@@ -168,7 +174,7 @@ void TopClient::PrefetchItem(const QString& numIid, const QString& fields,
                              std::function<void(const QString& answer)> done) {
   const TopRequest request = ItemGetRequest(numIid, fields);
   const QString address = RequestAddress(request);
-  prefetched_.insert(RequestKey(request), address);
+  prefetched_[RequestKey(request)].append(address);
   http_.Prefetch(address, kLongWait, [done = std::move(done)](const QByteArray& body, bool ok) {
     const QString answer = ok ? DecodeBytes(body, QStringLiteral("utf-8")) : QString();
     const bool item = IsPlatformAnswer(answer, kItemGet) && !IsErrorAnswer(answer);

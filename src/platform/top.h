@@ -134,7 +134,7 @@ class TopClient {
   QString Send(const TopRequest& request);
 
   Http& http_;
-  QHash<QString, QString> prefetched_;  // request → address sent ahead
+  QHash<QString, QStringList> prefetched_;  // request → addresses sent ahead, in order
   QStringList& settings_;
   Credentials& credentials_;
   bool lastAnswered_ = false;
