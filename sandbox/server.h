@@ -1,7 +1,7 @@
 // One host of the offline world: an HTTP server on a free loopback port,
 // running on its own thread, that records the requests it saw and can be
 // told to misbehave per route (delay, dropped connection, truncated body,
-// an error answer every n-th call).
+// an endless body, an error answer every n-th call).
 #pragma once
 
 #include <QByteArray>
@@ -39,6 +39,7 @@ struct Fault {
   bool drop = false;                   // close the connection without an answer
   int truncateTo = -1;                 // send only the first n bytes of the body
   int errorEvery = 0;                  // every n-th call answers HTTP 500
+  bool endless = false;                // the route's body repeated without end
 };
 
 class LoopbackServer {
@@ -104,7 +105,7 @@ class LoopbackServer {
 std::string ExactPathPattern(const std::string& path);
 
 // Parses fault texts "PREFIX:kind=value[,kind=value]" where kind is
-// delay (ms), drop (1), truncate (bytes) or error-every (n); several
+// delay (ms), drop (1), truncate (bytes), endless (1) or error-every (n); several
 // specifications are separated by ";". Returns false on a malformed text.
 bool ParseFaults(const std::string& spec, std::vector<std::pair<std::string, Fault>>& out,
                  std::string* error);

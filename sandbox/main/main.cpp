@@ -41,7 +41,7 @@ const char kUsage[] =
     "  --fault SPEC      misbehave: HOST/PREFIX:kind=value[,kind=value][;...] with HOST\n"
     "                    primary, mirror, gateway, items, picspace, foreign, shop:NICK\n"
     "                    or *, and kind delay (ms), drop (1), truncate (bytes),\n"
-    "                    error-every (n); may be repeated\n"
+    "                    endless (1), error-every (n); may be repeated\n"
     "  --help            this text\n";
 
 void Print(FILE* stream, const QString& text) {

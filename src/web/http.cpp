@@ -45,13 +45,21 @@ Http::Http(std::chrono::milliseconds shortWait, std::chrono::milliseconds longWa
 }
 
 Http::Http(const Config& config, QObject* parent)
-    : Http(config.ShortWait(), config.LongWait(), parent) {}
+    : Http(config.ShortWait(), config.LongWait(), parent) {
+  SetLimits(config.Bytes(QStringLiteral("web/page_bytes")),
+            config.Bytes(QStringLiteral("web/picture_bytes")));
+}
 
 Http::~Http() = default;
 
 void Http::SetWaits(std::chrono::milliseconds shortWait, std::chrono::milliseconds longWait) {
   shortWait_ = shortWait;
   longWait_ = longWait;
+}
+
+void Http::SetLimits(qint64 pageBytes, qint64 fileBytes) {
+  pageBytes_ = pageBytes > 0 ? pageBytes : kDefaultPageBytes;
+  fileBytes_ = fileBytes > 0 ? fileBytes : kDefaultFileBytes;
 }
 
 void Http::SetResolver(std::unique_ptr<FinalAddressResolver> resolver) {
@@ -100,8 +108,10 @@ bool IsWholeAnswer(const QNetworkReply& reply) {
 
 // Sends the GET and waits; on time-out aborts and sends it once more. `ok` is
 // false when neither try brought a whole answer. A failed connection is not
-// retried: only a time-out is.
-QByteArray Http::Fetch(const QString& address, WaitMode mode, bool* ok) {
+// retried: only a time-out is. The body is taken as it arrives; an announced
+// length or a body past `limit` aborts the transfer, which then counts as
+// failed and is not tried again.
+QByteArray Http::Fetch(const QString& address, WaitMode mode, qint64 limit, bool* ok) {
   *ok = false;
   const QUrl url(address, QUrl::TolerantMode);
   if (!url.isValid()) return QByteArray();
@@ -115,11 +125,28 @@ QByteArray Http::Fetch(const QString& address, WaitMode mode, bool* ok) {
     ++requestsSent_;
     // Deleted here, outside any signal of its own, once the wait is over.
     const std::unique_ptr<QNetworkReply> reply(manager_->get(request));
+    QByteArray body;
+    bool tooLong = false;
+    const auto take = [&] {
+      if (tooLong) return;
+      const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+      if ((announced.isValid() && announced.toLongLong() > limit) ||
+          body.size() + reply->bytesAvailable() > limit) {
+        tooLong = true;
+        reply->abort();
+        return;
+      }
+      body += reply->readAll();
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), take);
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), take);
     if (WaitFor(reply.get(), wait)) {
-      if (!IsWholeAnswer(*reply)) return QByteArray();
+      take();
+      if (tooLong || !IsWholeAnswer(*reply)) return QByteArray();
       *ok = true;
-      return reply->readAll();
+      return body;
     }
+    reply->disconnect();
     reply->abort();
   }
   return QByteArray();
@@ -137,7 +164,7 @@ bool MayFetchPage(const QString& address) {
 QString Http::FetchPageText(const QString& address, WaitMode mode) {
   if (!MayFetchPage(address)) return QString();
   bool ok = false;
-  const QByteArray body = Fetch(address, mode, &ok);
+  const QByteArray body = Fetch(address, mode, pageBytes_, &ok);
   if (!ok || body.isEmpty()) return QString();
   return DecodeGbk(body);
 }
@@ -145,7 +172,7 @@ QString Http::FetchPageText(const QString& address, WaitMode mode) {
 QString Http::FetchPageTextUtf8(const QString& address, WaitMode mode) {
   if (!MayFetchPage(address)) return QString();
   bool ok = false;
-  const QByteArray body = Fetch(address, mode, &ok);
+  const QByteArray body = Fetch(address, mode, pageBytes_, &ok);
   if (!ok || body.isEmpty()) return QString();
   return DecodeBytes(body, QStringLiteral("utf-8"));
 }
@@ -156,7 +183,7 @@ QString Http::DownloadFile(const QString& address, const QString& targetPath) {
   const qsizetype query = address.indexOf(QLatin1Char('?'));
   const QString bare = query < 0 ? address : address.left(query);
   bool ok = false;
-  const QByteArray body = Fetch(bare, kLongWait, &ok);
+  const QByteArray body = Fetch(bare, kLongWait, fileBytes_, &ok);
   if (!ok || body.isEmpty()) return QString();
 
   QString type = PictureTypeOf(body);

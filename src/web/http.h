@@ -34,6 +34,9 @@ QString DecodeBytes(const QByteArray& bytes, const QString& charset);
 
 class FinalAddressResolver;
 
+constexpr qint64 kDefaultPageBytes = 16 * 1024 * 1024;
+constexpr qint64 kDefaultFileBytes = 32 * 1024 * 1024;
+
 class Http : public QObject {
   Q_OBJECT
  public:
@@ -62,6 +65,10 @@ class Http : public QObject {
   QString ResolveFinalAddress(const QString& address);
 
   void SetWaits(std::chrono::milliseconds shortWait, std::chrono::milliseconds longWait);
+  // The most bytes a page or gateway answer, and a downloaded file, may
+  // have. A transfer that goes past its limit is aborted and fails like a
+  // network error: no host can make the program hold an endless body.
+  void SetLimits(qint64 pageBytes, qint64 fileBytes);
   // Replaces the browser engine (tests without one).
   void SetResolver(std::unique_ptr<FinalAddressResolver> resolver);
 
@@ -69,11 +76,13 @@ class Http : public QObject {
   quint64 RequestsSent() const { return requestsSent_; }
 
  private:
-  QByteArray Fetch(const QString& address, WaitMode mode, bool* ok);
+  QByteArray Fetch(const QString& address, WaitMode mode, qint64 limit, bool* ok);
 
   QNetworkAccessManager* manager_;
   std::chrono::milliseconds shortWait_;
   std::chrono::milliseconds longWait_;
+  qint64 pageBytes_ = kDefaultPageBytes;
+  qint64 fileBytes_ = kDefaultFileBytes;
   std::unique_ptr<FinalAddressResolver> resolver_;
   quint64 requestsSent_ = 0;
 };
