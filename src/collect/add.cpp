@@ -118,9 +118,17 @@ class AddRun {
     // A shop that announces an absurd page count, or answers its last page
     // for every page number, must not keep the run going for ever.
     const int idleLimit = std::max(1, ctx_.config.Number(QStringLiteral("collect/idle_pages")));
+    const long long pageLimit = std::max<qint64>(1, ctx_.config.Bytes(QStringLiteral("collect/max_pages")));
     int idle = 0;
     QStringList previousIds;
-    for (long long p = 1; p <= pageCount_ && idle < idleLimit; ++p) {
+    long long p = 1;
+    for (; p <= pageCount_ && idle < idleLimit; ++p) {
+      // Past the page cap, or with the overflow file full, the pages are
+      // left unread and reported.
+      if (p > pageLimit || OverflowFull()) {
+        pagesNotRead_ = pageCount_ - p + 1;
+        break;
+      }
       const QString page = FetchListPage(ctx_.http, list + join + QString::number(p));
       QStringList ids;
       if (!TrimBlanks(page).isEmpty()) ids = WalkPage(page, p, params);
@@ -130,7 +138,12 @@ class AddRun {
     }
   }
 
+  // List pages the walk left unread for its caps.
+  long long PagesNotRead() const { return pagesNotRead_; }
+
   void Finish() {
+    if (pagesNotRead_ > 0 || overflowNotWritten_ > 0)
+      ui_.Message(CapReport(pageCount_, pagesNotRead_, overflowNotWritten_));
     if (added_ > kAddLimit) {
       overflowFile_.close();
       ui_.SetStatus(QStringLiteral("网址采集完成，成功采集") + QString::number(added_) +
@@ -161,15 +174,19 @@ class AddRun {
   }
 
   void Collect(ListPageCursor& cursor, const QString& id) {
-    QString title = cursor.TakeTitle();
+    // A duplicate's title would be dropped: it is neither copied from the
+    // page nor asked from the platform, so that a page repeating one id a
+    // million times costs no more than reading it.
+    const ListPageCursor::Span span = cursor.TakeTitleSpan();
+    if (duplicateSet_.Contains(id)) {
+      ++duplicates_;
+      return;
+    }
+    QString title = cursor.TitleText(span);
     if (TrimBlanks(title).isEmpty()) {
       TopClient& top = ctx_.top();
       title = PlatformTitle(top.RetryWithEachCredential(
           [&] { return top.ReadItemFields(id, QStringLiteral("title")); }));
-    }
-    if (duplicateSet_.Contains(id)) {
-      ++duplicates_;
-      return;
     }
     AppendItem(ctx_, id, title);
     duplicateSet_.Add(id);
@@ -186,6 +203,10 @@ class AddRun {
       // A file that cannot be created loses its lines; the run goes on.
       overflowFile_.open(QIODevice::WriteOnly | QIODevice::Truncate);
     }
+    if (OverflowFull()) {
+      ++overflowNotWritten_;
+      return;
+    }
     if (overflowFile_.isOpen())
       overflowFile_.write(GbkLine(ItemPageAddress(id, ctx_.config.ItemHost())));
     ++added_;
@@ -195,9 +216,15 @@ class AddRun {
                   QStringLiteral("页，超出的商品网址") + QString::number(overflow_) + QStringLiteral("条"));
   }
 
+  bool OverflowFull() const {
+    return overflow_ >= ctx_.config.Bytes(QStringLiteral("collect/overflow_lines"));
+  }
+
   AppContext& ctx_;
   Ui& ui_;
   DuplicateSet duplicateSet_;
+  long long pagesNotRead_ = 0;
+  long long overflowNotWritten_ = 0;
   long long added_ = 0;
   long long duplicates_ = 0;
   long long overflow_ = 0;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include "collect/actions.h"
 #include "collect/collect.h"
@@ -28,6 +29,23 @@ bool AcceptedFileName(const QString& name) {
 }
 
 }  // namespace
+
+QString DecodeAddressFile(const QByteArray& bytes) {
+  struct Mark {
+    const char* bytes;
+    int size;
+    QStringConverter::Encoding encoding;
+  };
+  static const Mark kMarks[] = {{"\xEF\xBB\xBF", 3, QStringConverter::Utf8},
+                                {"\xFF\xFE", 2, QStringConverter::Utf16LE},
+                                {"\xFE\xFF", 2, QStringConverter::Utf16BE}};
+  for (const Mark& m : kMarks) {
+    if (!bytes.startsWith(QByteArrayView(m.bytes, m.size))) continue;
+    QStringDecoder decoder(m.encoding, QStringConverter::Flag::Stateless);
+    return decoder.decode(QByteArrayView(bytes).sliced(m.size));
+  }
+  return DecodeGbk(bytes);
+}
 
 QStringList AddressFileFields(const QString& text) {
   QStringList fields;
@@ -74,14 +92,32 @@ void RunImport(AppContext& ctx) {
   // brings working App parameters.
   if (!ctx.top().EnsureCredentialPool()) return;
 
+  // A file past the size of any real list is refused before it is read.
+  const qint64 fileLimit = ctx.config.Bytes(QStringLiteral("collect/address_file_bytes"));
+  QFile file(path);
+  if (file.size() > fileLimit) {
+    ui.Message(QStringLiteral("网址文件太大（超过%1字节），没有导入").arg(fileLimit));
+    SetControlsEnabled(ui, kImportControls, true);
+    return;
+  }
+  const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.read(fileLimit) : QByteArray();
+
   QStringList held;
   QFile overflow;
-  for (const QString& field : AddressFileFields(ReadGbkFile(path))) {
+  const qint64 overflowLimit = ctx.config.Bytes(QStringLiteral("collect/overflow_lines"));
+  qint64 overflowLines = 0;
+  qint64 notWritten = 0;
+  for (const QString& field : AddressFileFields(DecodeAddressFile(bytes))) {
     if (!IsImportableAddress(field)) continue;
     if (held.size() < kImportLimit) {
       held << field;
       continue;
     }
+    if (overflowLines >= overflowLimit) {
+      ++notWritten;
+      continue;
+    }
+    ++overflowLines;
     if (!overflow.isOpen() && overflow.fileName().isEmpty()) {
       ui.Message(QStringLiteral("只导入前1000个商品网址，后面网址将放在‘超出的网址.txt’文件中"));
       overflow.setFileName(ctx.WorkingFile(QStringLiteral("超出的网址") +
@@ -93,6 +129,7 @@ void RunImport(AppContext& ctx) {
     if (overflow.isOpen()) overflow.write(GbkLine(field));
   }
   overflow.close();
+  if (notWritten > 0) ui.Message(CapReport(0, 0, notWritten));
 
   TopClient& top = ctx.top();
   top.PickRandomCredential();

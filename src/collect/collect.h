@@ -20,6 +20,11 @@ void RunAddressExport(AppContext& ctx);
 inline const QString kAddOverflowFile = QStringLiteral("超出的网址.txt");
 inline const QString kAddressFileFilter = QStringLiteral("商品网址文件(*.txt)|*.txt");
 
+// The message that reports what a walk or an import left out for its caps:
+// list pages not read (of `pageCount`) and addresses the full overflow file
+// did not take. Each part only when its count is above 0.
+QString CapReport(long long pageCount, long long pagesNotRead, long long notWritten);
+
 // At most this many new entries per add action and per import.
 constexpr int kAddLimit = 2000;
 constexpr int kImportLimit = 1000;
