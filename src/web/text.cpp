@@ -53,7 +53,7 @@ QString DecodeEntities(QString text) {
       {u"&nbsp;", u" "},  {u"&middot;", u"."}, {u"&times;", u"\u00D7"}, {u"&beta;", u"\u03B2"},
   };
   for (const auto& [entity, replacement] : kEntities)
-    text.replace(QString::fromUtf16(entity), QString::fromUtf16(replacement));
+    text = ReplaceAll(text, QString::fromUtf16(entity), QString::fromUtf16(replacement));
   return text;
 }
 
@@ -171,9 +171,32 @@ QString NumberText(double value) {
   return QString::number(value, 'g', 15);
 }
 
-QString ReplaceAll(QString text, const QString& find, const QString& replacement) {
+QString ReplaceAll(const QString& text, const QString& find, const QString& replacement) {
   if (find.isEmpty()) return text;
-  return text.replace(find, replacement);
+  qsizetype at = text.indexOf(find);
+  if (at < 0) return text;
+  // Built anew rather than changed in place: QString::replace moves the rest
+  // of the text once per thousand occurrences, which a text made of nothing
+  // but the marker turns into quadratic time.
+  QString out;
+  out.reserve(text.size());
+  const QStringView whole(text);
+  qsizetype from = 0;
+  do {
+    out.append(whole.mid(from, at - from));
+    out.append(replacement);
+    from = at + find.size();
+  } while ((at = text.indexOf(find, from)) >= 0);
+  out.append(whole.mid(from));
+  return out;
+}
+
+qsizetype MarkerFinder::Find(qsizetype from) {
+  if (from < 0) from = 0;
+  if (askedFrom_ >= 0 && from >= askedFrom_ && (found_ < 0 || found_ >= from)) return found_;
+  askedFrom_ = from;
+  found_ = text_.indexOf(marker_, from, cs_);
+  return found_;
 }
 
 }  // namespace rivulo
