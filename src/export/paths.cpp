@@ -89,4 +89,39 @@ QString PictureFileStem(const QString& address) {
   return NotADeviceName(stem);
 }
 
+RunNames::RunNames() { owners_.insert(QLatin1Char('\n') + kFailureListName.toLower(), QString()); }
+
+bool RunNames::Take(const QString& space, const QString& name, const QString& owner) {
+  const QString key = space + QLatin1Char('\n') + name.toLower();
+  const auto it = owners_.constFind(key);
+  if (it != owners_.constEnd()) return it.value() == owner;
+  owners_.insert(key, owner);
+  return true;
+}
+
+QString RunNames::ItemFolder(const QString& name, const QString& itemId) {
+  // Never the empty owner of the names taken from the start.
+  const QString owner = QLatin1Char('#') + TrimBlanks(itemId);
+  if (Take(QString(), name, owner)) return name;
+  static const QRegularExpression kDigits(QStringLiteral("^[0-9]+$"));
+  const QString id = TrimBlanks(itemId);
+  const QString tag = kDigits.match(id).hasMatch() ? id : Md5Lower(id);
+  QString candidate = name + QLatin1Char('_') + tag;
+  for (int n = 2; !Take(QString(), candidate, owner); ++n)
+    candidate = name + QLatin1Char('_') + tag + QLatin1Char('_') + QString::number(n);
+  return candidate;
+}
+
+QString RunNames::PictureStem(const QString& folder, const QString& address, bool paipai) {
+  static const QRegularExpression kMainPictureForm(QStringLiteral("^\\{[0-9a-fA-F]{32}\\}$"));
+  QString stem = PictureFileStem(address);
+  if (paipai && kMainPictureForm.match(stem).hasMatch()) stem = Md5Lower(address);
+  if (Take(folder, stem, address)) return stem;
+  stem = Md5Lower(address);
+  // An address whose own name is the MD5 of another one: the MD5 of the
+  // name, and so on, never a name the folder has given out.
+  while (!Take(folder, stem, address)) stem = Md5Lower(stem);
+  return stem;
+}
+
 }  // namespace rivulo

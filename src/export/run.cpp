@@ -135,6 +135,9 @@ class ExportRun {
   QString titleFolderName_;
   QString description_;
   QHash<QString, QString> paipaiTypes_;  // address → type code of its download
+  RunNames names_;
+  // Description pictures of the item past the run's cap, not listed.
+  int picturesLeftOut_ = 0;
 };
 
 bool ExportRun::Prepare() {
@@ -235,7 +238,7 @@ void ExportRun::ExportItem(int index) {
   if (TrimBlanks(title).isEmpty())
     title = CleanText(Retry([&] { return top.ReadItemFields(id_, QStringLiteral("title")); }));
   title_ = TitleCleanUp(title);
-  titleFolderName_ = TitleFolderName(title_.shortTitle, id_);
+  titleFolderName_ = names_.ItemFolder(TitleFolderName(title_.shortTitle, id_), id_);
 
   // Location.
   const QString location = DecodeEntities(
@@ -278,8 +281,9 @@ void ExportRun::ExportItem(int index) {
     markers.addressAfter = ctx_.settings.value(slot::kPictureAddressAfter);
     markers.referenceBefore = ctx_.settings.value(slot::kReferenceBefore);
     markers.referenceAfter = ctx_.settings.value(slot::kReferenceAfter);
-    const QString list =
-        DescriptionPictureList(description_, markers, PictureOptions::Read(ui_).onlyPictureSpace);
+    const QString list = DescriptionPictureList(
+        description_, markers, PictureOptions::Read(ui_).onlyPictureSpace,
+        ctx_.config.Number(QStringLiteral("export/description_pictures")), &picturesLeftOut_);
     const Config& config = ctx_.config;
     descriptionAddresses = DescriptionPictureAddresses(
         list, {{config.Text(QStringLiteral("export/rewrite1_from")),
@@ -377,12 +381,13 @@ void ExportRun::DownloadDescriptionPictures(const QStringList& addresses, int it
       layout == Layout::Paipai ? pictureFolder_ : JoinPath(pictureFolder_, titleFolderName_);
   const QString placeholder =
       PlaceholderPictureAddress(ctx_.config.Text(QStringLiteral("export/placeholder_host")));
+  PictureReplacements replacements;
   for (int k = 0; k < addresses.size(); ++k) {
     const QString& address = addresses.at(k);
     PictureStatus(itemNumber, pictureCount, firstNumber + k);
     if (k == 0 && !PathExists(target)) MakeFolder(target);
     if (TrimBlanks(address).startsWith(QLatin1String("http://"))) {
-      const QString stem = PictureFileStem(address);
+      const QString stem = names_.PictureStem(target, address, layout == Layout::Paipai);
       const QString type =
           ctx_.http.DownloadFile(TrimBlanks(address), JoinPath(target, stem + QLatin1String(".x")));
       const QString storedName = stem + QLatin1Char('.') + type;
@@ -394,15 +399,15 @@ void ExportRun::DownloadDescriptionPictures(const QStringList& addresses, int it
                       NameFromPath(csvPath_, false) + QLatin1Char('/') + titleFolderName_ +
                       QLatin1Char('/') + storedName
                 : storedPath;
-        description_ = ReplacePictureAddress(description_, address, reference);
+        replacements.Add(address, reference);
       } else if (address.contains(texts_.pictureSpaceMarker)) {
-        description_ = ReplacePictureAddress(description_, address,
-                                             layout == Layout::Paipai ? QString() : placeholder);
+        replacements.Add(address, layout == Layout::Paipai ? QString() : placeholder);
       }
       if (PictureOptions::Read(ui_).watermark) WatermarkDescriptionPicture(ctx_, storedPath);
     }
     ui_.Pump();
   }
+  description_ = replacements.Apply(description_);
 }
 
 QString ExportRun::PaipaiRowAndDescriptionFile(const QStringList& mainValues,

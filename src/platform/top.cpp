@@ -172,8 +172,16 @@ QString TopClient::ReadItemFields(const QString& numIid, const QString& fields) 
   const bool blank = TrimBlanks(answer).isEmpty();
   QStringList values;
   bool any = false;
+  const bool joined = names.size() > 1;
   for (const QString& name : names) {
-    const QString value = blank ? QString() : TrimBlanks(TagValue(answer, name));
+    QString value = blank ? QString() : TrimBlanks(TagValue(answer, name));
+    // The values are joined with TAB: one inside a value (an outer id, a
+    // property text) would move every later position, and a line end would
+    // split the row. Each becomes a blank.
+    if (joined)
+      for (QChar& c : value)
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+          c = QLatin1Char(' ');
     any = any || !value.isEmpty();
     values << value;
   }

@@ -244,6 +244,12 @@ class TestExportLogic : public QObject {
     QTest::newRow("empty key") << "<a href=x>y</a>" << "" << "<a href=x>y</a>";
     QTest::newRow("blank html") << "   " << "x" << "";
     QTest::newRow("no occurrence") << "<p>a</p>" << "item.htm" << "<p>a</p>";
+    QTest::newRow("nested links, closings taken in order")
+        << "<a href=\"item.htm?1\"><a href=\"item.htm?2\">b</a>c</a>d" << "item.htm" << "bcd";
+    QTest::newRow("capital close after the last small one")
+        << "<a href=\"item.htm?1\">x</a><a href=\"item.htm?2\">y</A>z" << "item.htm" << "xyz";
+    QTest::newRow("taken closing is no tag opening")
+        << "<a href=\"item.htm?1\">x</a>y item.htm>z" << "item.htm" << "xy z";
   }
   void removeTagsContaining() {
     QFETCH(QString, html);
@@ -490,6 +496,15 @@ class TestExportLogic : public QObject {
     QTest::newRow("tag without end") << "<img src=\"" + s1 + "\"" << false << "";
     QTest::newRow("tag without address") << "<img alt=x><img src=\"\">" << false << "";
     QTest::newRow("blank") << "  " << false << "";
+    // Any letter case and quoting of the markers.
+    QTest::newRow("upper-case tag") << "<IMG SRC=\"" + s1 + "\">" << false << s1;
+    QTest::newRow("single quotes") << "<img src='" + s1 + "' alt=\"x\">" << false << s1;
+    QTest::newRow("no quotes, ends at a blank")
+        << "<img border=0 src=" + s1 + " alt=x>" << false << s1;
+    QTest::newRow("no quotes, ends at the tag end") << "<Img Src=" + s1 + ">" << false << s1;
+    QTest::newRow("single-quoted reference") << "<TD BACKGROUND='" + f + "?v=1'>" << false << f;
+    QTest::newRow("unquoted reference") << "<td background=" + f + ">" << false << f;
+    QTest::newRow("unclosed single quote") << "<img src='" + s1 + ">" << false << "";
   }
   void descriptionPictureList() {
     QFETCH(QString, description);
@@ -497,6 +512,19 @@ class TestExportLogic : public QObject {
     QFETCH(QString, list);
     DescriptionMarkers m{"<img", "/imgextra/", ">", "src=\"", "\"", "background=\"", "\""};
     QCOMPARE(DescriptionPictureList(description, m, onlySpace), list);
+  }
+
+  // At most the cap of addresses is listed; the further distinct ones are
+  // counted, repetitions of listed ones are not.
+  void descriptionPictureCap() {
+    DescriptionMarkers m{"<img", "/imgextra/", ">", "src=\"", "\"", "", ""};
+    QString d;
+    for (int i = 0; i < 6; ++i) d += "<img src=\"http://p/" + QString::number(i) + ".jpg\">";
+    d += "<img src=\"http://p/0.jpg\"><img src=\"http://p/" + QString(3000, 'x') + ".jpg\">";
+    int left = -1;
+    QCOMPARE(DescriptionPictureList(d, m, false, 4, &left),
+             QString("http://p/0.jpg\thttp://p/1.jpg\thttp://p/2.jpg\thttp://p/3.jpg"));
+    QCOMPARE(left, 2);
   }
 
   void descriptionPictureListWithoutMarkers() {
@@ -528,6 +556,19 @@ class TestExportLogic : public QObject {
     QTest::newRow("unquoted, at the end") << "<img src=" + a + " alt=x>" + a << a
                                           << "<img src=L alt=x>L";
     QTest::newRow("empty address") << "<img src=\"\">" << "" << "<img src=\"\">";
+  }
+  // Several addresses replaced in one pass: each occurrence by its own
+  // address's reference, the earlier address winning an overlap.
+  void pictureReplacements() {
+    PictureReplacements r;
+    r.Add("http://p/A/T1same.jpg", "L1");
+    r.Add("http://p/B/T1same.jpg", "L2");
+    r.Add("B/T1same.jpg", "never");  // inside the one before
+    r.Add("", "nothing");
+    QCOMPARE(r.Apply("<img src=\"http://p/B/T1same.jpg\"><img src='http://p/A/T1same.jpg?x=1'>"
+                     "http://p/B/T1same.jpg"),
+             QString("<img src=\"L2\"><img src='L1'>L2"));
+    QCOMPARE(PictureReplacements().Apply("abc"), QString("abc"));
   }
   void replacePictureAddress() {
     QFETCH(QString, description);
