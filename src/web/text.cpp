@@ -120,11 +120,28 @@ QString CleanText(const QString& text) {
 
 std::optional<QString> ItemIdFromUrl(const QString& text) {
   if (!text.contains(QLatin1String("http://"))) return std::nullopt;
+  // The query parameter named exactly "id", up to the next "&" or the
+  // fragment: "ali_trackid=", "pvid=" and "user_id=" only end in "id=".
+  const qsizetype query = text.indexOf(QLatin1Char('?'));
+  if (query >= 0) {
+    const qsizetype fragment = text.indexOf(QLatin1Char('#'), query);
+    const qsizetype end = fragment < 0 ? text.size() : fragment;
+    for (qsizetype at = query; at >= 0 && at < end;) {
+      if (QStringView(text).mid(at + 1).startsWith(QLatin1String("id="))) {
+        const qsizetype from = at + 4;
+        qsizetype stop = text.indexOf(QLatin1Char('&'), from);
+        if (stop < 0 || stop > end) stop = end;
+        return text.mid(from, stop - from);
+      }
+      at = text.indexOf(QLatin1Char('&'), at + 1);
+    }
+  }
+  // No such parameter: the text after the first "id=" up to the next "&".
   const qsizetype at = text.indexOf(QLatin1String("id="));
   if (at < 0) return std::nullopt;
-  const QString rest = text.mid(at + 3);
-  const qsizetype amp = rest.indexOf(QLatin1Char('&'));
-  return amp < 0 ? rest : rest.left(amp);
+  const qsizetype from = at + 3;
+  const qsizetype amp = text.indexOf(QLatin1Char('&'), from);
+  return amp < 0 ? text.mid(from) : text.mid(from, amp - from);
 }
 
 QString ItemPageAddress(const QString& id, const QString& itemHost) {

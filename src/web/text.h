@@ -50,9 +50,11 @@ QString TimeText(const QString& format, const QTime& now = QTime::currentTime())
 // and single quote.
 QString CleanText(const QString& text);
 
-// The id after the first "id=" of a text holding "http://" and "id=", up to
-// the first "&" after it; nothing is trimmed. No value (the "number 0") when
-// the text lacks either.
+// The item id of an address holding "http://": the value of its query
+// parameter named exactly "id" (after "?" or "&", up to the next "&" or "#")
+// when it has one, else the text after the first "id=" up to the first "&"
+// after it; nothing is trimmed. No value (the "number 0") when the text
+// lacks "http://" or "id=".
 std::optional<QString> ItemIdFromUrl(const QString& text);
 
 // "http://" + host + "/item.htm?id=" + id.

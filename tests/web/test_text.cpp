@@ -156,7 +156,14 @@ class TestText : public QObject {
                               << "40718263519";
     QTest::newRow("trailing blank kept") << "http://item.taobao.com/item.htm?id=40718263519 "
                                          << true << "40718263519 ";
-    QTest::newRow("user_id first") << "http://x/?user_id=5&id=7" << true << "5";
+    QTest::newRow("user_id first") << "http://x/?user_id=5&id=7" << true << "7";
+    QTest::newRow("affiliate address")
+        << "http://item.taobao.com/item.htm?ali_trackid=2:mm_1234_0:1&id=40718263521" << true
+        << "40718263521";
+    QTest::newRow("pvid only") << "http://x/item.htm?pvid=abc&spm=1" << true << "abc";
+    QTest::newRow("&id= before the end") << "http://x/item.htm?a=1&id=9" << true << "9";
+    QTest::newRow("query id ends at the fragment") << "http://x/item.htm?id=7#id=5" << true << "7";
+    QTest::newRow("id= only in the fragment") << "http://x/item.htm?spm=1#x&id=5" << true << "5";
     QTest::newRow("no http") << "item.htm?id=5" << false << "";
     QTest::newRow("no id") << "http://x/item.htm" << false << "";
   }
