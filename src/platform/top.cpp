@@ -42,6 +42,16 @@ std::optional<QString> TextUntil(const QString& text, qsizetype from, const QStr
   return text.mid(from, at - from);
 }
 
+// The same with the end marker's finder. A value longer than any value of
+// a unit or a category is taken as missing, so that openings that all
+// share one far closing are not each copied up to it.
+std::optional<QString> TextUntil(const QString& text, qsizetype from, MarkerFinder& end) {
+  constexpr qsizetype kLongestValue = 65536;
+  const qsizetype at = end.Find(from);
+  if (at < 0 || at - from > kLongestValue) return std::nullopt;
+  return text.mid(from, at - from);
+}
+
 }  // namespace
 
 QString TopSign(const QList<std::pair<QString, QString>>& sortedParams, const QString& secret) {
@@ -196,28 +206,36 @@ QString TopClient::ReadItemSkus(const QString& numIid, const QString& fields) {
   const PriceOptions options = PriceOptions::Read(ui_);
   const QString uniformQuantity = UniformQuantity(options.stock);
 
+  // Each tag searched with its own finder: an answer of many units, or of
+  // opening tags without their closings, is read in one pass.
+  MarkerFinder priceOpen(answer, QStringLiteral("<price>"));
+  MarkerFinder priceClose(answer, QStringLiteral("</price>"));
+  MarkerFinder propertiesOpen(answer, QStringLiteral("<properties>"));
+  MarkerFinder propertiesClose(answer, QStringLiteral("</properties>"));
+  MarkerFinder quantityOpen(answer, QStringLiteral("<quantity>"));
+  MarkerFinder quantityClose(answer, QStringLiteral("</quantity>"));
   QString result;
   qsizetype pos = 0;
-  while ((pos = PastMarker(answer, QStringLiteral("<price>"), pos)) >= 0) {
-    const QString priceText = TextUntil(answer, pos, QStringLiteral("</price>")).value_or(QString());
+  while ((pos = priceOpen.Past(pos)) >= 0) {
+    const QString priceText = TextUntil(answer, pos, priceClose).value_or(QString());
     const QString price =
         AdjustedPrice(IsNumber(priceText) ? TrimBlanks(priceText) : QStringLiteral("0"), options);
 
     QString properties;
-    const qsizetype afterProperties = PastMarker(answer, QStringLiteral("<properties>"), pos);
+    const qsizetype afterProperties = propertiesOpen.Past(pos);
     if (afterProperties >= 0) {
       pos = afterProperties;
-      properties = TextUntil(answer, pos, QStringLiteral("</properties>")).value_or(QString());
+      properties = TextUntil(answer, pos, propertiesClose).value_or(QString());
     }
 
     QString quantity = QStringLiteral("0");
     if (options.uniformStock) {
       quantity = uniformQuantity;
     } else {
-      const qsizetype afterQuantity = PastMarker(answer, QStringLiteral("<quantity>"), pos);
+      const qsizetype afterQuantity = quantityOpen.Past(pos);
       if (afterQuantity >= 0) {
         pos = afterQuantity;
-        const QString text = TextUntil(answer, pos, QStringLiteral("</quantity>")).value_or(QString());
+        const QString text = TextUntil(answer, pos, quantityClose).value_or(QString());
         quantity = IsNumber(text) ? NumberText(NumberValue(text)) : QStringLiteral("0");
       }
     }
@@ -271,17 +289,22 @@ QString TopClient::ReadSellerCategories(const QString& nick) {
   const QString answer = Send({kSellerCatsGet, {{QStringLiteral("nick"), nick}}});
   if (TrimBlanks(answer).isEmpty()) return QString();
 
+  MarkerFinder cidOpen(answer, QStringLiteral("<cid>"));
+  MarkerFinder cidClose(answer, QStringLiteral("</cid>"));
+  MarkerFinder nameOpen(answer, QStringLiteral("<name>"));
+  MarkerFinder nameClose(answer, QStringLiteral("</name>"));
+  MarkerFinder parentOpen(answer, QStringLiteral("<parent_cid>"));
   QString result;
   qsizetype pos = 0;
-  while ((pos = PastMarker(answer, QStringLiteral("<cid>"), pos)) >= 0) {
-    const QString id = TextUntil(answer, pos, QStringLiteral("</cid>")).value_or(QStringLiteral("0"));
+  while ((pos = cidOpen.Past(pos)) >= 0) {
+    const QString id = TextUntil(answer, pos, cidClose).value_or(QStringLiteral("0"));
     QString name;
-    const qsizetype afterName = PastMarker(answer, QStringLiteral("<name>"), pos);
+    const qsizetype afterName = nameOpen.Past(pos);
     if (afterName >= 0) {
       pos = afterName;
-      name = TextUntil(answer, pos, QStringLiteral("</name>")).value_or(QString());
+      name = TextUntil(answer, pos, nameClose).value_or(QString());
     }
-    const qsizetype afterParent = PastMarker(answer, QStringLiteral("<parent_cid>"), pos);
+    const qsizetype afterParent = parentOpen.Past(pos);
     if (afterParent >= 0) pos = afterParent;
     result += name + QLatin1Char('#') + TrimBlanks(id) + QLatin1Char('#');
   }
