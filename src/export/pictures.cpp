@@ -1,7 +1,9 @@
 #include "export/pictures.h"
 
+#include <QHash>
 #include <QSet>
 #include <map>
+#include <vector>
 
 #include "web/md5.h"
 #include "web/text.h"
@@ -70,7 +72,13 @@ class PictureListBuilder {
       : spaceMarker_(spaceMarker), onlyPictureSpace_(onlyPictureSpace), limit_(limit) {}
 
   void Offer(const QString& address) {
-    if (address.isEmpty() || address.size() > kLongestPictureAddress) return;
+    // Only an address that can be downloaded takes a place in the list:
+    // markup that merely looks like a picture tag never crowds out the real
+    // pictures.
+    qsizetype blanks = 0;
+    while (blanks < address.size() && address.at(blanks) == QLatin1Char(' ')) ++blanks;
+    if (!QStringView(address).mid(blanks).startsWith(QLatin1String("http://"))) return;
+    if (address.size() > kLongestPictureAddress) return;
     if (onlyPictureSpace_ && !address.contains(spaceMarker_)) return;
     // The same address again costs nothing; a new one is looked for in the
     // list text, where it may stand as part of a longer address. Those
@@ -132,6 +140,11 @@ class AddressReader {
   bool Read(qsizetype from, qsizetype limit, QString* address) {
     const qsizetype start = before_.Past(from);
     if (start < 0 || start > limit) return false;
+    // Many tag markers before one address all find that address: it was
+    // read and offered already.
+    if (start == lastStart_ && limit == lastLimit_) return false;
+    lastStart_ = start;
+    lastLimit_ = limit;
     qsizetype begin = start;
     qsizetype end = -1;
     if (!quoted_) {
@@ -166,6 +179,8 @@ class AddressReader {
   MarkerFinder before_, after_, doubleQuote_, singleQuote_;
   qsizetype bareFrom_ = -1;
   qsizetype bareEnd_ = -1;
+  qsizetype lastStart_ = -1;
+  qsizetype lastLimit_ = -1;
 };
 
 }  // namespace
@@ -239,9 +254,115 @@ void PictureReplacements::Add(const QString& address, const QString& replacement
   if (!address.isEmpty()) pairs_.append({address, replacement});
 }
 
+namespace {
+
+// Finds every occurrence of a set of texts in one pass over a text
+// (Aho-Corasick): the time grows with the text and the occurrences, not
+// with the number of texts looked for.
+class MultiFinder {
+ public:
+  explicit MultiFinder(const QList<QString>& texts) {
+    nodes_.emplace_back();
+    for (int k = 0; k < texts.size(); ++k) {
+      int node = 0;
+      for (const QChar c : texts.at(k)) {
+        const auto it = edges_.constFind(Key(node, c));
+        if (it != edges_.constEnd()) {
+          node = it.value();
+          continue;
+        }
+        nodes_.emplace_back();
+        const int child = int(nodes_.size()) - 1;
+        edges_.insert(Key(node, c), child);
+        nodes_[node].children.append({c, child});
+        node = child;
+      }
+      if (!texts.at(k).isEmpty()) nodes_[node].ends.append(k);
+    }
+    // Breadth first: each node's fall-back is the longest proper suffix of
+    // its text that is a node, and its output link the nearest fall-back
+    // where some text ends.
+    QList<int> queue;
+    for (const auto& [c, child] : nodes_[0].children) queue.append(child);
+    for (qsizetype q = 0; q < queue.size(); ++q) {
+      const int node = queue.at(q);
+      for (const auto& [c, child] : nodes_[node].children) {
+        int fall = nodes_[node].fail;
+        int target = 0;
+        for (;;) {
+          const auto it = edges_.constFind(Key(fall, c));
+          if (it != edges_.constEnd() && it.value() != child) {
+            target = it.value();
+            break;
+          }
+          if (fall == 0) break;
+          fall = nodes_[fall].fail;
+        }
+        nodes_[child].fail = target;
+        nodes_[child].output = nodes_[target].ends.isEmpty() ? nodes_[target].output : target;
+        queue.append(child);
+      }
+    }
+  }
+
+  // Calls found(end, k) for every occurrence of text k ending just before
+  // `end`, in the order of their ends.
+  template <typename Found>
+  void Scan(const QString& text, Found found) const {
+    // Where every text begins with one character (picture addresses begin
+    // with "h"), the stretches between its occurrences are skipped at once.
+    const bool oneFirst = nodes_[0].children.size() == 1;
+    const QChar first = oneFirst ? nodes_[0].children.first().first : QChar();
+    int node = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      if (node == 0 && oneFirst) {
+        i = text.indexOf(first, i);
+        if (i < 0) return;
+      }
+      const QChar c = text.at(i);
+      for (;;) {
+        const auto it = edges_.constFind(Key(node, c));
+        if (it != edges_.constEnd()) {
+          node = it.value();
+          break;
+        }
+        if (node == 0) break;
+        node = nodes_[node].fail;
+      }
+      for (int n = nodes_[node].ends.isEmpty() ? nodes_[node].output : node; n > 0;
+           n = nodes_[n].output)
+        for (const int k : nodes_[n].ends) found(i + 1, k);
+    }
+  }
+
+ private:
+  struct Node {
+    QList<std::pair<QChar, int>> children;
+    QList<int> ends;  // the texts that end here
+    int fail = 0;
+    int output = -1;  // the nearest fall-back where a text ends, or -1
+  };
+  static quint64 Key(int node, QChar c) { return (quint64(node) << 16) | c.unicode(); }
+
+  std::vector<Node> nodes_;
+  QHash<quint64, int> edges_;
+};
+
+}  // namespace
+
 QString PictureReplacements::Apply(const QString& description) const {
-  // Every whole occurrence of every address, the earlier address winning
-  // where two would overlap; the text is then built once.
+  if (pairs_.isEmpty()) return description;
+  // Every occurrence of every address, found in one pass.
+  QList<QString> addresses;
+  for (const auto& pair : pairs_) addresses.append(pair.first);
+  QList<QList<qsizetype>> starts(pairs_.size());
+  MultiFinder(addresses).Scan(description, [&](qsizetype end, int k) {
+    starts[k].append(end - addresses.at(k).size());
+  });
+
+  // Then address by address, as replacing one after the other would: an
+  // occurrence counts when it stands whole and does not overlap one taken
+  // by an earlier address.
   struct Cut {
     qsizetype end;
     int pair;
@@ -254,11 +375,10 @@ QString PictureReplacements::Apply(const QString& description) const {
     return std::prev(next)->second.end > start;
   };
   for (int k = 0; k < pairs_.size(); ++k) {
-    const QString& address = pairs_.at(k).first;
     qsizetype from = 0;
-    qsizetype at;
-    while ((at = description.indexOf(address, from)) >= 0) {
-      qsizetype end = at + address.size();
+    for (const qsizetype at : starts.at(k)) {
+      if (at < from) continue;  // inside the occurrence before
+      qsizetype end = at + addresses.at(k).size();
       from = end;
       if (end < description.size() && ContinuesAddress(description.at(end))) continue;
       if (end < description.size() &&

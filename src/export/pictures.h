@@ -52,8 +52,9 @@ struct DescriptionMarkers {
 // quote that slot 31 is), it may stand in double quotes, single quotes or
 // none, and then runs to a blank or ">". The scan is linear in the
 // description. At most `limit` addresses are listed; `left` receives how
-// many further distinct ones were left out. An address longer than
-// kLongestPictureAddress is no picture address.
+// many further distinct ones were left out. An address that does not begin
+// with "http://" (after blanks), which no download would take, or that is
+// longer than kLongestPictureAddress, is not listed.
 constexpr int kDefaultDescriptionPictures = 500;
 constexpr qsizetype kLongestPictureAddress = 2048;
 QString DescriptionPictureList(const QString& description, const DescriptionMarkers& markers,

@@ -157,13 +157,13 @@ void TopClient::PickRandomCredential() {
 
 QString TopClient::RetryWithEachCredential(const std::function<QString()>& read) {
   const QString result = read();
-  if (!CleanText(result).isEmpty()) return result;
+  if (!CleansToEmpty(result)) return result;
   const QList<AppCredential> pool = credentials_.pool;
   for (const AppCredential& pair : pool) {
     credentials_.secretField = pair.secret;
     credentials_.keyField = pair.key;
     const QString again = read();
-    if (!CleanText(again).isEmpty()) return again;
+    if (!CleansToEmpty(again)) return again;
   }
   return result;
 }

@@ -48,13 +48,53 @@ QString TextBetween(const QString& text, const QString& start, const QString& en
 }
 
 QString DecodeEntities(QString text) {
-  static const std::pair<const char16_t*, const char16_t*> kEntities[] = {
-      {u"&quot;", u"\""}, {u"&amp;", u"&"},     {u"&lt;", u"<"},      {u"&gt;", u">"},
-      {u"&nbsp;", u" "},  {u"&middot;", u"."}, {u"&times;", u"\u00D7"}, {u"&beta;", u"\u03B2"},
+  // One pass that gives what the eight replacements in their order give:
+  // "&quot;" first, then "&amp;", whose "&" may begin one of the six later
+  // entities (&amp;lt; ends as "<"), then those six, which can make no
+  // entity of their own.
+  static const std::pair<QLatin1String, QChar> kLater[] = {
+      {QLatin1String("lt;"), QLatin1Char('<')},      {QLatin1String("gt;"), QLatin1Char('>')},
+      {QLatin1String("nbsp;"), QLatin1Char(' ')},    {QLatin1String("middot;"), QLatin1Char('.')},
+      {QLatin1String("times;"), QChar(0x00D7)},      {QLatin1String("beta;"), QChar(0x03B2)},
   };
-  for (const auto& [entity, replacement] : kEntities)
-    text = ReplaceAll(text, QString::fromUtf16(entity), QString::fromUtf16(replacement));
-  return text;
+  qsizetype amp = text.indexOf(QLatin1Char('&'));
+  if (amp < 0) return text;
+  const QStringView in(text);
+  QString out;
+  out.reserve(text.size());
+  qsizetype from = 0;
+  while (amp >= 0) {
+    out.append(in.mid(from, amp - from));
+    const QStringView rest = in.mid(amp + 1);
+    qsizetype next = amp + 1;
+    QStringView after = rest;
+    bool ampersand = true;  // what stands at `amp` so far is "&"
+    if (rest.startsWith(QLatin1String("quot;"))) {
+      out.append(QLatin1Char('"'));
+      ampersand = false;
+      next = amp + 6;
+    } else if (rest.startsWith(QLatin1String("amp;"))) {
+      next = amp + 5;
+      after = in.mid(next);
+    } else {
+      after = rest;
+    }
+    if (ampersand) {
+      bool replaced = false;
+      for (const auto& [name, character] : kLater) {
+        if (!after.startsWith(name)) continue;
+        out.append(character);
+        next += name.size();
+        replaced = true;
+        break;
+      }
+      if (!replaced) out.append(QLatin1Char('&'));
+    }
+    from = next;
+    amp = text.indexOf(QLatin1Char('&'), from);
+  }
+  out.append(in.mid(from));
+  return out;
 }
 
 QByteArray Utf8PerUnit(const QString& text) {
@@ -116,6 +156,20 @@ QString CleanText(const QString& text) {
     out.append(ch);
   }
   return out;
+}
+
+bool CleansToEmpty(const QString& text) {
+  // Inside the blanks at both ends, nothing but characters CleanText removes
+  // (a blank inside stays).
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && text.at(begin) == QLatin1Char(' ')) ++begin;
+  while (end > begin && text.at(end - 1) == QLatin1Char(' ')) --end;
+  for (qsizetype i = begin; i < end; ++i) {
+    const ushort u = text.at(i).unicode();
+    if (u != 9 && u != 10 && u != 13 && u != 34 && u != 39) return false;
+  }
+  return true;
 }
 
 std::optional<QString> ItemIdFromUrl(const QString& text) {

@@ -49,6 +49,8 @@ QString TimeText(const QString& format, const QTime& now = QTime::currentTime())
 // Trims blanks; when something is left, removes every TAB, LF, CR, double
 // and single quote.
 QString CleanText(const QString& text);
+// Whether CleanText of the text is empty, found without building it.
+bool CleansToEmpty(const QString& text);
 
 // The item id of an address holding "http://": the value of its query
 // parameter named exactly "id" (after "?" or "&", up to the next "&" or "#")

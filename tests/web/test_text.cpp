@@ -123,6 +123,11 @@ class TestText : public QObject {
         << "&quot;&amp;&lt;&gt;&nbsp;&middot;&times;&beta;"
         << QString::fromUtf8("\"&<> .×β");
     QTest::newRow("others untouched") << "&#39;&AMP;&le;" << "&#39;&AMP;&le;";
+    // Each replacement runs once over the text, in its order.
+    QTest::newRow("escaped ampersand once") << "&amp;amp;lt;" << "&amp;lt;";
+    QTest::newRow("quot before amp") << "&amp;quot;" << "&quot;";
+    QTest::newRow("ampersands in a row") << "&&amp;gt;&amp;" << "&>&";
+    QTest::newRow("cut short at the end") << "a&amp;l&lt" << "a&l&lt";
   }
   void decodeEntities() {
     QFETCH(QString, text);
@@ -138,6 +143,7 @@ class TestText : public QObject {
     QTest::newRow("quotes and line ends") << " 'a\"\r\nb' " << "ab";
     QTest::newRow("blank beside removed char stays") << " \t a" << "\t a" ;
     QTest::newRow("45 tabs") << QString(45, QChar('\t')) << "";
+    QTest::newRow("blank between tabs stays") << "\t \t" << " ";
   }
   void cleanText() {
     QFETCH(QString, text);
@@ -146,6 +152,7 @@ class TestText : public QObject {
     if (QTest::currentDataTag() == QByteArray("blank beside removed char stays"))
       result = " a";
     QCOMPARE(CleanText(text), result);
+    QCOMPARE(CleansToEmpty(text), result.isEmpty());
   }
 
   void itemIdFromUrl_data() {
