@@ -169,9 +169,12 @@ QString TopClient::RetryWithEachCredential(const std::function<QString()>& read)
 }
 
 QString TopClient::ReadItemFields(const QString& numIid, const QString& fields) {
-  const QString answer =
-      Send({kItemGet, {{QStringLiteral("fields"), fields}, {QStringLiteral("num_iid"), numIid}}});
+  return ItemFieldsOfAnswer(
+      Send({kItemGet, {{QStringLiteral("fields"), fields}, {QStringLiteral("num_iid"), numIid}}}),
+      fields);
+}
 
+QString ItemFieldsOfAnswer(const QString& answer, const QString& fields) {
   QStringList names;
   if (fields.contains(QLatin1String("prop_img")) || fields.contains(QLatin1String("item_img"))) {
     names << QStringLiteral("item");
@@ -199,11 +202,13 @@ QString TopClient::ReadItemFields(const QString& numIid, const QString& fields) 
 }
 
 QString TopClient::ReadItemSkus(const QString& numIid, const QString& fields) {
-  const QString answer =
-      Send({kItemGet, {{QStringLiteral("fields"), fields}, {QStringLiteral("num_iid"), numIid}}});
-
   // The options as the window shows them now.
-  const PriceOptions options = PriceOptions::Read(ui_);
+  return SkusOfAnswer(
+      Send({kItemGet, {{QStringLiteral("fields"), fields}, {QStringLiteral("num_iid"), numIid}}}),
+      PriceOptions::Read(ui_));
+}
+
+QString SkusOfAnswer(const QString& answer, const PriceOptions& options) {
   const QString uniformQuantity = UniformQuantity(options.stock);
 
   // Each tag searched with its own finder: an answer of many units, or of
@@ -247,8 +252,11 @@ QString TopClient::ReadItemSkus(const QString& numIid, const QString& fields) {
 }
 
 QString TopClient::ReadFoodSecurity(const QString& numIid, const QString& fields) {
-  const QString answer =
-      Send({kItemGet, {{QStringLiteral("fields"), fields}, {QStringLiteral("num_iid"), numIid}}});
+  return FoodSecurityOfAnswer(
+      Send({kItemGet, {{QStringLiteral("fields"), fields}, {QStringLiteral("num_iid"), numIid}}}));
+}
+
+QString FoodSecurityOfAnswer(const QString& answer) {
   // An answer without the item element is a refusal or an error page: it
   // must read as empty, or its defaults would pass for details read and
   // stop the retry with other pairs.
@@ -286,9 +294,11 @@ QString TopClient::FirstItemOfSeller(const QString& nick) {
 }
 
 QString TopClient::ReadSellerCategories(const QString& nick) {
-  const QString answer = Send({kSellerCatsGet, {{QStringLiteral("nick"), nick}}});
-  if (TrimBlanks(answer).isEmpty()) return QString();
+  return SellerCategoriesOfAnswer(Send({kSellerCatsGet, {{QStringLiteral("nick"), nick}}}));
+}
 
+QString SellerCategoriesOfAnswer(const QString& answer) {
+  if (TrimBlanks(answer).isEmpty()) return QString();
   MarkerFinder cidOpen(answer, QStringLiteral("<cid>"));
   MarkerFinder cidClose(answer, QStringLiteral("</cid>"));
   MarkerFinder nameOpen(answer, QStringLiteral("<name>"));
