@@ -80,12 +80,16 @@ QString TitleFolderName(const QString& shortTitle, const QString& itemId) {
   if (!name.isEmpty()) return NotADeviceName(name);
   static const QRegularExpression kDigits(QStringLiteral("^[0-9]+$"));
   const QString id = TrimBlanks(itemId);
-  return QStringLiteral("宝贝") + (kDigits.match(id).hasMatch() ? id : Md5Lower(id));
+  return QStringLiteral("宝贝") + (kDigits.match(id).hasMatch() && id.size() <= 32 ? id : Md5Lower(id));
 }
 
 QString PictureFileStem(const QString& address) {
+  // A stem of more than 80 characters (240 bytes as UTF-8 at most) could
+  // pass the 255 bytes a file name may have; the MD5 takes its place.
+  constexpr qsizetype kLongestStem = 80;
   const QString stem = WithoutForbiddenCharacters(NameFromPath(address, false));
-  if (TrimBlanks(stem).isEmpty() || OnlyDots(stem)) return Md5Lower(address);
+  if (TrimBlanks(stem).isEmpty() || OnlyDots(stem) || stem.size() > kLongestStem)
+    return Md5Lower(address);
   return NotADeviceName(stem);
 }
 
@@ -105,7 +109,7 @@ QString RunNames::ItemFolder(const QString& name, const QString& itemId) {
   if (Take(QString(), name, owner)) return name;
   static const QRegularExpression kDigits(QStringLiteral("^[0-9]+$"));
   const QString id = TrimBlanks(itemId);
-  const QString tag = kDigits.match(id).hasMatch() ? id : Md5Lower(id);
+  const QString tag = kDigits.match(id).hasMatch() && id.size() <= 32 ? id : Md5Lower(id);
   QString candidate = name + QLatin1Char('_') + tag;
   for (int n = 2; !Take(QString(), candidate, owner); ++n)
     candidate = name + QLatin1Char('_') + tag + QLatin1Char('_') + QString::number(n);

@@ -44,8 +44,9 @@ QString TitleFolderName(const QString& shortTitle, const QString& itemId);
 // The stem of a description picture's local file: the address's last part
 // without extension, stripped of characters no file name may hold (path
 // separators, ":*?"<>|", control characters). An address without a usable
-// name gives the lower-case MD5 of the address; a device name of Windows
-// (CON, NUL, COM1...) gets a leading "_".
+// name, or with one longer than 80 characters, gives the lower-case MD5 of
+// the address; a device name of Windows (CON, NUL, COM1...) gets a leading
+// "_".
 QString PictureFileStem(const QString& address);
 
 // The names one export run gives to item folders and picture files, so that
@@ -58,7 +59,8 @@ class RunNames {
 
   // The folder of an item: `name` (a TitleFolderName) while no other item
   // of the run has it; else the name, "_" and the item id (its MD5 when the
-  // id is not plain digits), made unique further when even that is taken.
+  // id is not at most 32 plain digits), made unique further when even that
+  // is taken.
   QString ItemFolder(const QString& name, const QString& itemId);
 
   // The stem of a description picture's file in `folder`: PictureFileStem

@@ -78,7 +78,8 @@ class PictureListBuilder {
     qsizetype blanks = 0;
     while (blanks < address.size() && address.at(blanks) == QLatin1Char(' ')) ++blanks;
     if (!QStringView(address).mid(blanks).startsWith(QLatin1String("http://"))) return;
-    if (address.size() > kLongestPictureAddress) return;
+    // The list is joined with TAB: an address holding one would fall apart.
+    if (address.size() > kLongestPictureAddress || address.contains(QLatin1Char('\t'))) return;
     if (onlyPictureSpace_ && !address.contains(spaceMarker_)) return;
     // The same address again costs nothing; a new one is looked for in the
     // list text, where it may stand as part of a longer address. Those

@@ -136,7 +136,9 @@ class ExportRun {
   QString description_;
   QHash<QString, QString> paipaiTypes_;  // address → type code of its download
   RunNames names_;
-  // Description pictures of the item past the run's cap, not listed.
+  // Description pictures past the cap of their item, not downloaded: the
+  // items and their count, told at the end of the run.
+  QStringList itemsWithPicturesLeftOut_;
   int picturesLeftOut_ = 0;
 };
 
@@ -281,9 +283,14 @@ void ExportRun::ExportItem(int index) {
     markers.addressAfter = ctx_.settings.value(slot::kPictureAddressAfter);
     markers.referenceBefore = ctx_.settings.value(slot::kReferenceBefore);
     markers.referenceAfter = ctx_.settings.value(slot::kReferenceAfter);
+    int leftOut = 0;
     const QString list = DescriptionPictureList(
         description_, markers, PictureOptions::Read(ui_).onlyPictureSpace,
-        ctx_.config.Number(QStringLiteral("export/description_pictures")), &picturesLeftOut_);
+        ctx_.config.Number(QStringLiteral("export/description_pictures")), &leftOut);
+    if (leftOut > 0) {
+      picturesLeftOut_ += leftOut;
+      itemsWithPicturesLeftOut_ << id_;
+    }
     const Config& config = ctx_.config;
     descriptionAddresses = DescriptionPictureAddresses(
         list, {{config.Text(QStringLiteral("export/rewrite1_from")),
@@ -443,6 +450,13 @@ void ExportRun::Finish() {
                     .arg(ctx_.items.Count())
                     .arg(succeeded_)
                     .arg(failed_));
+  if (picturesLeftOut_ > 0) {
+    QStringList ids = itemsWithPicturesLeftOut_.mid(0, 10);
+    if (itemsWithPicturesLeftOut_.size() > 10) ids << QStringLiteral("…");
+    ui_.Message(QStringLiteral("%1张描述图片超过每件商品的图片上限，没有下载，保留原网址（商品ID：%2）")
+                    .arg(picturesLeftOut_)
+                    .arg(ids.join(QLatin1Char(','))));
+  }
   ui_.Message(failed_ == 0 ? kAllDone : kSomeFailed);
 }
 

@@ -154,6 +154,7 @@ class TestExportLogic : public QObject {
     QTest::newRow("trailing dots") << "清仓.." << "1" << "清仓";
     QTest::newRow("control character") << QString("a\x01" "b") << "1" << "ab";
     QTest::newRow("device name") << "con" << "1" << "_con";
+    QTest::newRow("long id") << "" << QString(40, '7') << QStringLiteral("宝贝") + Md5Lower(QString(40, '7'));
   }
   void titleFolderName() {
     QFETCH(QString, shortTitle);
@@ -172,6 +173,37 @@ class TestExportLogic : public QObject {
     QTest::newRow("only dots") << "http://h/...jpg" << Md5Lower("http://h/...jpg");
     QTest::newRow("device name") << "http://h/con.jpg" << "_con";
     QTest::newRow("control characters") << QString("http://h/a\x01\x1f b.gif") << "a b";
+    QTest::newRow("80 characters") << "http://h/" + QString(80, 'n') + ".jpg" << QString(80, 'n');
+    QTest::newRow("longer than a file name may be")
+        << "http://h/" + QString(81, 'n') + ".jpg" << Md5Lower("http://h/" + QString(81, 'n') + ".jpg");
+  }
+
+  // The names of one run: a second item with a folder name, or a second
+  // address with a picture name, gets its own; letter case does not tell
+  // names apart; the failure list's name is never a folder.
+  void runNames() {
+    RunNames names;
+    QCOMPARE(names.ItemFolder("同名", "1"), QString("同名"));
+    QCOMPARE(names.ItemFolder("同名", "1"), QString("同名"));
+    QCOMPARE(names.ItemFolder("同名", "2"), QString("同名_2"));
+    QCOMPARE(names.ItemFolder("同名_2", "3"), QString("同名_2_3"));
+    QCOMPARE(names.ItemFolder("Abc", "4"), QString("Abc"));
+    QCOMPARE(names.ItemFolder("aBC", "5"), QString("aBC_5"));
+    QCOMPARE(names.ItemFolder("同名", "x/.."), "同名_" + Md5Lower("x/.."));
+    QCOMPARE(names.ItemFolder(kFailureListName, "6"), kFailureListName + "_6");
+
+    const QString a = "http://p/A/T1same.jpg";
+    const QString b = "http://p/B/t1SAME.png";
+    QCOMPARE(names.PictureStem("f", a, false), QString("T1same"));
+    QCOMPARE(names.PictureStem("f", b, false), Md5Lower(b));
+    QCOMPARE(names.PictureStem("g", b, false), QString("t1SAME"));
+    QCOMPARE(names.PictureStem("f", a, false), QString("T1same"));
+    const QString braces = "http://p/{0123456789abcdef0123456789abcdef}.jpg";
+    QCOMPARE(names.PictureStem("f", braces, false), QString("{0123456789abcdef0123456789abcdef}"));
+    QCOMPARE(names.PictureStem("h", braces, true), Md5Lower(braces));
+    // An address named after the MD5 another one was given.
+    const QString named = "http://p/" + Md5Lower(b) + ".jpg";
+    QCOMPARE(names.PictureStem("f", named, false), Md5Lower(named));
   }
   void pictureFileStem() {
     QFETCH(QString, address);

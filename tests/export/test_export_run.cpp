@@ -646,6 +646,21 @@ class TestExportRun : public QObject {
     }
   }
 
+  // Description pictures past the cap of their item are not listed and
+  // keep their addresses; the run says how many, of which items.
+  void descriptionPictureCap() {
+    Fixture f;
+    QVERIFY2(f.Start({}, {{"export/description_pictures", "1"}}), qPrintable(f.error));
+    f.AddEntries({kCatalogEntries.first()});
+    f.ui->SetText("Text1", f.CsvPath());
+    RunExport(*f.ctx);
+    QCOMPARE(f.ui->messages.size(), 2);
+    QVERIFY2(f.ui->messages.first().endsWith("张描述图片超过每件商品的图片上限，没有下载，保留原网址（商品ID：7001）"),
+             qPrintable(f.ui->messages.first()));
+    QCOMPARE(f.ui->messages.last(), QString("下载完成。"));
+    QCOMPARE(QDir(JoinPath(f.PictureFolderPath(), "春装新款韩版修身连衣裙")).entryList(QDir::Files).size(), 1);
+  }
+
   // A comma in the CSV file's folder reaches the description through its
   // picture references: the description column is still quoted once.
   void commaInCsvFolder_data() {
