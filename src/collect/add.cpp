@@ -75,6 +75,9 @@ QStringList LoadUrlFinderParams(AppContext& ctx) {
 QString FetchListPage(Http& http, const QString& address) {
   const QString text = http.FetchPageText(address, kLongWait);
   if (!TrimBlanks(text).isEmpty()) return text;
+  // A page past the byte limit is no blank page: the browser engine, which
+  // has no such limit, does not get it.
+  if (http.LastBodyTooLong()) return QString();
   return http.FetchPageText(http.ResolveFinalAddress(address), kLongWait);
 }
 

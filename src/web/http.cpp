@@ -113,6 +113,7 @@ bool IsWholeAnswer(const QNetworkReply& reply) {
 // failed and is not tried again.
 QByteArray Http::Fetch(const QString& address, WaitMode mode, qint64 limit, bool* ok) {
   *ok = false;
+  lastTooLong_ = false;
   const QUrl url(address, QUrl::TolerantMode);
   if (!url.isValid()) return QByteArray();
   const auto wait = mode == kShortWait ? shortWait_ : longWait_;
@@ -142,6 +143,7 @@ QByteArray Http::Fetch(const QString& address, WaitMode mode, qint64 limit, bool
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), take);
     if (WaitFor(reply.get(), wait)) {
       take();
+      lastTooLong_ = tooLong;
       if (tooLong || !IsWholeAnswer(*reply)) return QByteArray();
       *ok = true;
       return body;

@@ -72,6 +72,10 @@ class Http : public QObject {
   // Replaces the browser engine (tests without one).
   void SetResolver(std::unique_ptr<FinalAddressResolver> resolver);
 
+  // Whether the last fetch or download failed for going past its byte limit
+  // (a page then is no blank page to be tried in the browser engine).
+  bool LastBodyTooLong() const { return lastTooLong_; }
+
   // Requests put on the wire so far (retries included).
   quint64 RequestsSent() const { return requestsSent_; }
 
@@ -85,6 +89,7 @@ class Http : public QObject {
   qint64 fileBytes_ = kDefaultFileBytes;
   std::unique_ptr<FinalAddressResolver> resolver_;
   quint64 requestsSent_ = 0;
+  bool lastTooLong_ = false;
 };
 
 // Loads an address in a browser engine and reports the final address.

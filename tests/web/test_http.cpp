@@ -439,6 +439,7 @@ class TestHttp : public QObject {
     else got = http_->DownloadFile(Url(path), Target("pic.jpg"));
     QVERIFY(clock.elapsed() < kLong.count());
     QCOMPARE(got.isEmpty(), over != 0);
+    QCOMPARE(http_->LastBodyTooLong(), over != 0);
     QCOMPARE(Seen(path.toStdString()), 1);
     if (over != 0) QCOMPARE(FilesUnder(dir_->path()), QStringList());
     QVERIFY2(PeakMegabytes() - before < 64, qPrintable(QString::number(PeakMegabytes() - before)));
