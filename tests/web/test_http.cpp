@@ -442,7 +442,14 @@ class TestHttp : public QObject {
     QCOMPARE(http_->LastBodyTooLong(), over != 0);
     QCOMPARE(Seen(path.toStdString()), 1);
     if (over != 0) QCOMPARE(FilesUnder(dir_->path()), QStringList());
-    QVERIFY2(PeakMegabytes() - before < 64, qPrintable(QString::number(PeakMegabytes() - before)));
+    // Without the limit an endless body fills gigabytes within the wait.
+    // AddressSanitizer holds freed blocks back for a while: more room there.
+#ifdef __SANITIZE_ADDRESS__
+    constexpr long kRoom = 256;
+#else
+    constexpr long kRoom = 64;
+#endif
+    QVERIFY2(PeakMegabytes() - before < kRoom, qPrintable(QString::number(PeakMegabytes() - before)));
   }
 };
 
