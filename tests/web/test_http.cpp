@@ -424,6 +424,9 @@ class TestHttp : public QObject {
     // their length.
     const qint64 limit = over < 0 ? 1024 * 1024 : whole - over;
     http_->SetLimits(page ? limit : 1, page ? 1 : limit);
+    // A wait long enough that a fetch ended by it, not by the limit, shows.
+    constexpr milliseconds kPatient{20000};
+    http_->SetWaits(kShort, kPatient);
     if (over < 0) {
       sandbox::Fault f;
       f.endless = true;
@@ -437,7 +440,7 @@ class TestHttp : public QObject {
     else if (kind == QLatin1String("answer")) got = http_->FetchPageTextUtf8(Url(path), kLongWait);
     else if (kind == QLatin1String("tbi")) got = http_->DownloadFile(Url(path), Target("x.tbi"));
     else got = http_->DownloadFile(Url(path), Target("pic.jpg"));
-    QVERIFY(clock.elapsed() < kLong.count());
+    QVERIFY(clock.elapsed() < kPatient.count());
     QCOMPARE(got.isEmpty(), over != 0);
     QCOMPARE(http_->LastBodyTooLong(), over != 0);
     QCOMPARE(Seen(path.toStdString()), 1);
