@@ -350,7 +350,11 @@ Gateway::Answer Gateway::ItemsGet(const Request& request) {
   QList<const CatalogItem*> found;
   for (const QString& nick : request.Text("nicks").split(QLatin1Char(','))) {
     for (const CatalogItem* item : catalog_.ShopItems(nick.trimmed()))
-      if (!item->deleted && !found.contains(item)) found.append(item);
+      // The listing holds the items on sale: those in the warehouse
+      // ("instock") are left out, as the platform's listing does.
+      if (!item->deleted && item->Field(QStringLiteral("approve_status")) != QLatin1String("instock") &&
+          !found.contains(item))
+        found.append(item);
   }
 
   // order_by "field" or "field:asc" / "field:desc"; items without the field last.

@@ -300,4 +300,27 @@ void RegisterItemPages(LoopbackServer& server, const Catalog& catalog) {
   });
 }
 
+void RegisterSearchHost(LoopbackServer& server, const Catalog& catalog, const QString& itemRoot) {
+  // nick -> the items part of its page
+  auto shops = std::make_shared<QMap<QString, QString>>();
+  for (const CatalogShop& shop : catalog.shops) {
+    QString items;
+    for (const CatalogItem* item : catalog.ShopItems(shop.nick)) {
+      if (item->deleted) continue;
+      items += QStringLiteral("<div class=\"item\"><a href=\"%1/item.htm?id=%2\">%3</a></div>\n")
+                   .arg(itemRoot, item->numIid, Escape(item->Field(QStringLiteral("title"))));
+    }
+    shops->insert(shop.nick, items);
+  }
+  server.Get("/search", [shops](const httplib::Request& req, httplib::Response& res) {
+    const QString nick = QString::fromStdString(req.get_param_value("nick"));
+    const QString items = shops->value(nick);
+    SendGbk(res, QStringLiteral("<!DOCTYPE html>\n<html><head><meta http-equiv=\"Content-Type\" "
+                                "content=\"text/html; charset=gbk\"><title>%1-淘宝搜索</title></head>\n"
+                                "<body><div class=\"list\">\n%2</div>%3</body></html>\n")
+                     .arg(Escape(nick), items,
+                          items.isEmpty() ? QStringLiteral("<p>没有找到相关的宝贝</p>") : QString()));
+  });
+}
+
 }  // namespace sandbox

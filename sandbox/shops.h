@@ -30,6 +30,13 @@ void RegisterShop(LoopbackServer& server, const Catalog& catalog, const QString&
 // or deleted item.
 void RegisterItemPages(LoopbackServer& server, const Catalog& catalog);
 
+// Registers "/search?nick=NICK", the marketplace's search by seller that the
+// service's first-item page points at: every item of the shop that is not
+// deleted (those in the warehouse too), in list order, each as
+// <div class="item"><a href="ITEMHOST/item.htm?id=N">title</a></div>; a
+// nick without a shop gives a page without items.
+void RegisterSearchHost(LoopbackServer& server, const Catalog& catalog, const QString& itemRoot);
+
 // The whole-shop list address of a shop root, and the list address of one
 // of its categories (both without a page number), as the pages link them.
 QString ShopListAddress(const QString& shopRoot);

@@ -15,6 +15,7 @@
 #include "servicekit.h"
 #include "shops.h"
 #include "static_site.h"
+#include "update/signature.h"
 #include "web/files.h"
 #include "web/text.h"
 
@@ -28,6 +29,7 @@ const QString kGateway = QStringLiteral("gateway");
 const QString kItems = QStringLiteral("items");
 const QString kPicspace = QStringLiteral("picspace");
 const QString kForeign = QStringLiteral("foreign");
+const QString kSearch = QStringLiteral("search");
 const QString kShopPrefix = QStringLiteral("shop:");
 
 // Bind attempts: a reserved port that another program takes before the
@@ -113,7 +115,7 @@ bool World::Start(const WorldOptions& options, QString* error) {
     Fail(error, where + QStringLiteral(": ") + problem);
     return false;
   }
-  QStringList names = {kPrimary, kMirror, kGateway, kItems, kPicspace, kForeign};
+  QStringList names = {kPrimary, kMirror, kGateway, kItems, kPicspace, kForeign, kSearch};
   for (const CatalogShop& shop : probe.shops) names.append(kShopPrefix + shop.nick);
 
   QList<HostFault> faults;
@@ -149,6 +151,7 @@ bool World::Start(const WorldOptions& options, QString* error) {
     kitVariables_[QStringLiteral("mirror")] = RootOf(port[kMirror]);
     kitVariables_[QStringLiteral("gateway")] = RootOf(port[kGateway]);  // the kit adds kGatewayPath
     kitVariables_[QStringLiteral("testitem")] = testItem_;
+    kitVariables_[QStringLiteral("searchhost")] = RootOf(port[kSearch]);
     // The catalog may bring kit variables of its own (its App credentials);
     // the caller's win over them.
     const QJsonObject catalogKit = catalog_.json.value(QStringLiteral("kit_variables")).toObject();
@@ -162,7 +165,12 @@ bool World::Start(const WorldOptions& options, QString* error) {
       Fail(error, QStringLiteral("cannot make a temporary folder for the service site"));
       return false;
     }
-    if (!GenerateServiceSite(site_->path(), kitVariables_, &problem)) {
+    // A key pair of this start signs the published updater; rivulo.ini
+    // carries its public half.
+    const rivulo::SigningKeys keys = rivulo::NewSigningKeys();
+    updatePublicKey_ = QString::fromLatin1(keys.publicKey.toBase64());
+    updateSecretKey_ = keys.secretKey;
+    if (!GenerateServiceSite(site_->path(), kitVariables_, &problem, updateSecretKey_)) {
       Fail(error, QStringLiteral("service kit: ") + problem);
       site_.reset();
       return false;
@@ -189,6 +197,7 @@ bool World::Start(const WorldOptions& options, QString* error) {
       RegisterShop(*Shop(shop.nick), catalog_, shop.nick);
     RegisterPictureHost(PictureSpace());
     RegisterPictureHost(Foreign());
+    RegisterSearchHost(Search(), catalog_, RootOf(port[kItems]));
 
     bool bound = true;
     for (Host& host : hosts_) bound = bound && host.server->Start();
@@ -222,6 +231,7 @@ rivulo::Config World::Settings(const QMap<QString, QString>& overrides) const {
   config.Set(QStringLiteral("service/mirror"), Mirror().Root());
   config.Set(QStringLiteral("web/item_host"), HostPort(Items().Port()));
   config.Set(QStringLiteral("export/placeholder_host"), HostPort(PictureSpace().Port()));
+  config.Set(QStringLiteral("update/public_key"), updatePublicKey_);
   for (auto it = overrides.cbegin(); it != overrides.cend(); ++it) config.Set(it.key(), it.value());
   return config;
 }

@@ -8,10 +8,12 @@
 //   shop:NICK        one host per shop: list and category pages
 //   picspace         the marketplace's picture space ("/imgextra/...")
 //   foreign          a picture host outside it ("/photos/...")
+//   search           the marketplace's search by seller ("/search?nick=")
 //
 // Start() binds them all, loads the catalog with the real addresses as its
-// ${variables}, generates the kit with its variables and starts serving;
-// WriteIni() points an application folder at the world.
+// ${variables}, makes a signing key pair for the updater, generates the kit
+// with its variables (the updater signed) and starts serving; WriteIni()
+// points an application folder at the world, the public key included.
 #pragma once
 
 #include <QByteArray>
@@ -92,6 +94,7 @@ class World {
   LoopbackServer& Items() const { return *Server(QStringLiteral("items")); }
   LoopbackServer& PictureSpace() const { return *Server(QStringLiteral("picspace")); }
   LoopbackServer& Foreign() const { return *Server(QStringLiteral("foreign")); }
+  LoopbackServer& Search() const { return *Server(QStringLiteral("search")); }
   LoopbackServer* Shop(const QString& nick) const { return Server(QStringLiteral("shop:") + nick); }
 
   // The root address "http://127.0.0.1:PORT" of a shop; "" for an unknown nick.
@@ -107,6 +110,10 @@ class World {
   const QMap<QString, QString>& KitVariables() const { return kitVariables_; }
   // The folder the service hosts serve.
   QString SiteFolder() const;
+  // The updater's signing key pair of this start (base64 public key as
+  // rivulo.ini's update/public_key holds it; the raw secret key).
+  QString UpdatePublicKey() const { return updatePublicKey_; }
+  const QByteArray& UpdateSecretKey() const { return updateSecretKey_; }
 
   // Requests seen by every host together.
   size_t RequestCount() const;
@@ -130,6 +137,8 @@ class World {
   QMap<QString, QString> catalogVariables_;
   QMap<QString, QString> kitVariables_;
   QString testItem_;
+  QString updatePublicKey_;
+  QByteArray updateSecretKey_;
   bool running_ = false;
 };
 

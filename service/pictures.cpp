@@ -4,9 +4,10 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPolygonF>
-#include <QRadialGradient>
+
+#include "watermark/samples.h"
+
+#include "skin/draw.h"
 
 namespace servicekit {
 
@@ -18,13 +19,6 @@ QByteArray Jpeg(const QImage& image) {
   buffer.open(QIODevice::WriteOnly);
   if (!image.save(&buffer, "JPG", 90)) return QByteArray();
   return bytes;
-}
-
-QPainterPath Polygon(std::initializer_list<QPointF> corners) {
-  QPainterPath path;
-  path.addPolygon(QPolygonF(QList<QPointF>(corners)));
-  path.closeSubpath();
-  return path;
 }
 
 }  // namespace
@@ -73,57 +67,24 @@ QByteArray SkinPicture() {
   return Jpeg(image);
 }
 
-QByteArray SamplePicture() {
-  QImage image(310, 310, QImage::Format_RGB32);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient backdrop(0, 0, 0, image.height());
-  backdrop.setColorAt(0.0, QColor(250, 250, 246));
-  backdrop.setColorAt(1.0, QColor(226, 230, 236));
-  p.fillRect(image.rect(), backdrop);
-
-  // A shopping bag: body, flap shadow and handle.
-  QRadialGradient body(140, 150, 170);
-  body.setColorAt(0.0, QColor(255, 176, 96));
-  body.setColorAt(1.0, QColor(214, 98, 30));
-  p.setPen(QPen(QColor(150, 64, 16), 2));
-  p.setBrush(body);
-  p.drawPath(Polygon({{70, 110}, {240, 110}, {256, 262}, {54, 262}}));
-  p.setBrush(QColor(0, 0, 0, 40));
-  p.setPen(Qt::NoPen);
-  p.drawRect(QRectF(70, 110, 170, 14));
-  p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(QColor(150, 64, 16), 7, Qt::SolidLine, Qt::RoundCap));
-  p.drawArc(QRectF(110, 58, 90, 100), 0, 180 * 16);
-  // A tag on the bag.
-  p.setPen(QPen(QColor(120, 120, 120), 1));
-  p.setBrush(QColor(255, 255, 255));
-  p.drawRoundedRect(QRectF(126, 170, 58, 34), 5, 5);
-  p.setBrush(QColor(214, 64, 40));
-  p.drawEllipse(QRectF(134, 182, 10, 10));
-  // Floor shadow.
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0, 0, 0, 30));
-  p.drawEllipse(QRectF(50, 262, 210, 20));
-  p.end();
-  return Jpeg(image);
+QByteArray SkinFile() {
+  rivulo::SkinPalette c;
+  c.captionTop = QColor(96, 196, 196);
+  c.captionBottom = QColor(20, 118, 124);
+  c.edge = QColor(10, 70, 76);
+  c.plate = QColor(40, 150, 156);
+  c.plateHover = QColor(120, 214, 214);
+  c.closeHover = QColor(214, 60, 48);
+  c.platePressed = QColor(12, 90, 96);
+  c.glyph = QColor(255, 255, 255);
+  c.title = QColor(255, 255, 255);
+  c.shadow = QColor(8, 60, 64);
+  c.window = QColor(255, 224, 192);
+  return rivulo::WriteSkin(rivulo::DrawSkin(c));
 }
 
-QByteArray WatermarkPicture() {
-  QImage image(120, 40, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient ribbon(0, 0, image.width(), 0);
-  ribbon.setColorAt(0.0, QColor(214, 64, 40));
-  ribbon.setColorAt(1.0, QColor(255, 150, 60));
-  p.setPen(Qt::NoPen);
-  p.setBrush(ribbon);
-  p.drawPath(Polygon({{4, 6}, {116, 6}, {106, 20}, {116, 34}, {4, 34}, {14, 20}}));
-  p.setBrush(Qt::white);
-  for (int i = 0; i < 4; ++i) p.drawEllipse(QRectF(30 + i * 18, 15, 10, 10));
-  p.end();
-  return Jpeg(image);
-}
+QByteArray SamplePicture() { return Jpeg(rivulo::SampleItemPicture()); }
+
+QByteArray WatermarkPicture() { return Jpeg(rivulo::SampleWatermarkPicture()); }
 
 }  // namespace servicekit

@@ -32,14 +32,23 @@ struct SiteFile {
 // Every file of the site, in a stable order. False with `error` naming the
 // source and the problem (unknown variable, malformed pair line, a "#" that
 // a variable put into a pair, a character GBK cannot hold, a page that lost
-// its marker).
+// its marker, a signing key that is not one).
+//
+// The site publishes the updater program as "upsoft.jpg". With
+// `signingSecretKey` (an Ed25519 secret key, 64 bytes) it also publishes
+// "upsoft.sig", the updater's detached signature in base64; without one the
+// updater goes out unsigned, and the program refuses to start it.
 bool BuildServiceSite(const QMap<QString, QString>& variables, QList<SiteFile>& out,
-                      QString* error);
+                      QString* error, const QByteArray& signingSecretKey = {});
 
 // BuildServiceSite, written below `outDir` (created when missing; files of
 // the same name are replaced, other files are left alone).
 bool GenerateServiceSite(const QString& outDir, const QMap<QString, QString>& variables,
-                         QString* error);
+                         QString* error, const QByteArray& signingSecretKey = {});
+
+// The updater program the site publishes: a script that only records that
+// it ran (upsoft-ran.txt beside itself).
+QByteArray UpdaterProgram();
 
 }  // namespace servicekit
 

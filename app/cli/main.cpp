@@ -1,7 +1,9 @@
 // rivulo-cli: the main window's add, import and export actions without a
 // window. It runs the start-up sequence, fills the item list from the item
-// sources in the order given, sets the export options as a user would set
-// the window's controls, and runs the export; it writes the same files.
+// sources in the order given, queries the own shop when asked, sets the
+// export options as a user would set the window's controls, and runs the
+// export; it writes the same files. --update-check only reads the published
+// version.
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -13,6 +15,7 @@
 #include "shell/cli_ui.h"
 #include "shell/context.h"
 #include "shell/startup.h"
+#include "update/update.h"
 #include "web/files.h"
 
 #ifdef Q_OS_WIN
@@ -26,7 +29,14 @@
 
 namespace {
 
-enum Exit { kAllExported = 0, kSomeFailed = 1, kUsage = 2, kNoCredential = 3 };
+enum Exit {
+  kAllExported = 0,
+  kSomeFailed = 1,
+  kUsage = 2,
+  kNoCredential = 3,
+  kNoPublishedVersion = 4,
+  kGoOn = -1,
+};
 
 const QString kCredentialFailure = QStringLiteral("淘宝APP参数错误！！");
 const QString kSomeFailedMessage = QStringLiteral("有部分商品没有下载成功");
@@ -80,6 +90,52 @@ bool CheckImportFiles(QList<rivulo::CliSource>& sources, QString* error) {
   return true;
 }
 
+// The published version against this program's; nothing is offered.
+int PrintUpdateCheck(const QString& folder) {
+  const rivulo::Config config = rivulo::Config::Load(folder);
+  rivulo::Http http(config);
+  rivulo::HeadlessUi ui;
+  rivulo::UpdateContext update{http, config, folder, ui, {}};
+  const rivulo::PublishedVersion published = rivulo::FetchPublishedVersion(update);
+  const QString installed = rivulo::VersionText(rivulo::kInstalledVersion);
+  if (published.text.isEmpty()) {
+    Write(stdout, QStringLiteral("no published version (no answer, or not a number); installed %1\n")
+                      .arg(installed));
+    return kNoPublishedVersion;
+  }
+  Write(stdout, QStringLiteral("published %1, installed %2: %3\n")
+                    .arg(published.text, installed,
+                         published.newer ? QStringLiteral("newer") : QStringLiteral("not newer")));
+  return kAllExported;
+}
+
+// The own-shop query and the category import by name; what they find
+// becomes the export options the command line left unset.
+int RunOwnShop(rivulo::AppContext& ctx, rivulo::CliUi& ui, rivulo::CliOptions& options) {
+  const rivulo::OwnShopResult result = rivulo::QueryOwnShop(ctx.OwnShop(), {*options.ownShop});
+  ui.EndProgress();
+  if (result.outcome != rivulo::OwnShopResult::Outcome::Done) return kNoCredential;
+  QStringList names;
+  for (const rivulo::OwnCategory& category : result.categories) names << category.name;
+  Write(stdout, QStringLiteral("own shop %1: postage template %2, location %3, categories: %4\n")
+                    .arg(result.nick, result.postageId, result.Location(),
+                         names.join(QStringLiteral(", "))));
+  QList<int> rows;
+  for (const QString& wanted : options.ownCategories) {
+    const int row = int(names.indexOf(wanted));
+    if (row < 0)
+      return Usage(QStringLiteral("--own-categories: the shop %1 has no category \"%2\"")
+                       .arg(result.nick, wanted));
+    rows.append(row);
+  }
+  if (!options.postageId) options.postageId = result.postageId;
+  if (!options.location) options.location = result.Location();
+  if (!options.sellerNick) options.sellerNick = result.nick;
+  if (!rows.isEmpty() && !options.sellerCids)
+    options.sellerCids = rivulo::ImportOwnCategories(result.categories, rows).ids;
+  return kGoOn;
+}
+
 // Qt's own notices about the environment (no runtime folder, the browser
 // engine's graphics set-up) are not for the user of a command; its real
 // warnings still reach standard error.
@@ -131,6 +187,7 @@ int main(int argc, char** argv) {
   QString folder = options.appDir.isEmpty() ? rivulo::ApplicationFolder() : options.appDir;
   folder = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
   if (!rivulo::CheckApplicationFolder(folder, &error)) return Usage(error);
+  if (options.updateCheck) return PrintUpdateCheck(folder);
   if (!CheckCsvPath(options.csvPath, &error)) return Usage(error);
   if (!CheckImportFiles(options.sources, &error)) return Usage(error);
   rivulo::SetApplicationFolder(folder);
@@ -157,6 +214,11 @@ int main(int argc, char** argv) {
       ui.EndProgress();
       return kNoCredential;
     }
+  }
+
+  if (options.ownShop) {
+    const int status = RunOwnShop(ctx, ui, options);
+    if (status != kGoOn) return status;
   }
 
   // The adds set a default CSV path of their own; the command's wins.

@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
   // The window's load step: settings, credentials and the version check from
   // the companion web service, before the window is shown; the program ends
   // there when the updater has been started.
-  if (!rivulo::RunStartup(window.context())) return 0;
+  if (!rivulo::RunStartup(window.context(), rivulo::ProgramStartupHooks(window))) return 0;
   window.show();
   return app.exec();
 }

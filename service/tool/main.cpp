@@ -1,12 +1,53 @@
-// rivulo-service-kit --out DIR [--var NAME=VALUE]...
-// Writes the companion web service's static site into DIR.
+// rivulo-service-kit [--new-signing-key FILE] [--out DIR [--var NAME=VALUE]...
+//                    [--signing-key FILE]]
+// Writes the companion web service's static site into DIR, the updater
+// signed with the key of FILE; makes a signing key pair.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QMap>
+#include <QSaveFile>
 #include <QTextStream>
 
 #include "servicekit.h"
+#include "update/signature.h"
+
+namespace {
+
+// The secret key in base64 on one line, readable by its owner only. An
+// existing file is never replaced: it may be the only copy of a key whose
+// public half programs already hold.
+bool WriteNewKey(const QString& path, const rivulo::SigningKeys& keys, QString* error) {
+  if (QFile::exists(path)) {
+    *error = QStringLiteral("\"%1\" exists; a signing key is never overwritten").arg(path);
+    return false;
+  }
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) ||
+      !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+      file.write(keys.secretKey.toBase64() + '\n') < 0 || !file.commit()) {
+    *error = QStringLiteral("cannot write \"%1\"").arg(path);
+    return false;
+  }
+  return true;
+}
+
+bool ReadKey(const QString& path, QByteArray& key, QString* error) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    *error = QStringLiteral("cannot read the signing key \"%1\"").arg(path);
+    return false;
+  }
+  key = rivulo::FromBase64Text(file.read(4096));
+  if (key.isEmpty()) {
+    *error = QStringLiteral("\"%1\" holds no base64 signing key").arg(path);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -23,11 +64,43 @@ int main(int argc, char** argv) {
                                QStringLiteral("Sets a page variable, for example "
                                               "primary=http://soft.example.com (repeatable)."),
                                QStringLiteral("NAME=VALUE"));
+  const QCommandLineOption signingKey(
+      QStringList{QStringLiteral("signing-key")},
+      QStringLiteral("Signs the published updater (upsoft.sig) with the secret key of FILE."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption newSigningKey(
+      QStringList{QStringLiteral("new-signing-key")},
+      QStringLiteral("Makes a signing key pair: the secret key goes to FILE (never overwritten), "
+                     "the public key for rivulo.ini is printed. With --out the site is signed "
+                     "with it."),
+      QStringLiteral("FILE"));
   parser.addOption(out);
   parser.addOption(var);
+  parser.addOption(signingKey);
+  parser.addOption(newSigningKey);
   parser.process(app);
 
   QTextStream err(stderr);
+  QString error;
+  QByteArray secretKey;
+  if (parser.isSet(signingKey) && parser.isSet(newSigningKey)) {
+    err << "rivulo-service-kit: give --signing-key or --new-signing-key, not both\n";
+    return 2;
+  }
+  if (parser.isSet(newSigningKey)) {
+    const rivulo::SigningKeys keys = rivulo::NewSigningKeys();
+    if (keys.secretKey.isEmpty() || !WriteNewKey(parser.value(newSigningKey), keys, &error)) {
+      err << "rivulo-service-kit: " << (error.isEmpty() ? QStringLiteral("no key") : error) << "\n";
+      return 1;
+    }
+    QTextStream(stdout) << "[update]\npublic_key=" << keys.publicKey.toBase64() << "\n";
+    if (!parser.isSet(out)) return 0;
+    secretKey = keys.secretKey;
+  }
+  if (parser.isSet(signingKey) && !ReadKey(parser.value(signingKey), secretKey, &error)) {
+    err << "rivulo-service-kit: " << error << "\n";
+    return 1;
+  }
   if (!parser.isSet(out) || parser.value(out).trimmed().isEmpty()) {
     err << "rivulo-service-kit: --out DIR is required\n";
     return 2;
@@ -41,11 +114,12 @@ int main(int argc, char** argv) {
     }
     variables.insert(pair.left(equals), pair.mid(equals + 1));
   }
-  QString error;
-  if (!GenerateServiceSite(parser.value(out), variables, &error)) {
+  if (!GenerateServiceSite(parser.value(out), variables, &error, secretKey)) {
     err << "rivulo-service-kit: " << error << "\n";
     return 1;
   }
   QTextStream(stdout) << "site written to " << QDir(parser.value(out)).absolutePath() << "\n";
+  if (secretKey.isEmpty())
+    QTextStream(stdout) << "the updater is published unsigned: programs refuse to start it\n";
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "export/pictures.h"
 #include "settings/replacement.h"
 #include "shell/context.h"
+#include "watermark/picturefile.h"
 #include "web/files.h"
 #include "web/service.h"
 #include "web/text.h"
@@ -58,13 +59,12 @@ const QString kSomeFailed = QStringLiteral(
 const QString kCsvNotCreated = QStringLiteral("无法创建CSV文件：");
 const QString kFolderNotCreated = QStringLiteral("无法创建图片文件夹：");
 
-// Watermarking of description pictures ("使用水印") belongs to the watermark
-// subsystem, which the program does not have yet: until it arrives the
-// option has no effect. This is the one place the run hands a stored
-// description picture over to it.
+// "使用水印": a stored description picture gets the watermark in force. A
+// picture left alone (too large, a PNG, not stored) stays as downloaded; one
+// whose JPEG cannot be written keeps its downloaded bytes.
 void WatermarkDescriptionPicture(AppContext& context, const QString& storedPath) {
-  Q_UNUSED(context);
-  Q_UNUSED(storedPath);
+  WatermarkPictureFile(storedPath, context.watermarkInForce(),
+                       context.config.Text(QStringLiteral("watermark/statistics_host")));
 }
 
 // Waits, with the window alive, until the file system knows `path` or the

@@ -5,6 +5,7 @@
 #include <QTemporaryFile>
 #include <functional>
 
+#include "settings/ownshop.h"
 #include "shell/ui.h"
 #include "web/text.h"
 
@@ -117,6 +118,18 @@ bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error)
        }},
       {QStringLiteral("--seller-cids"), text(out.sellerCids)},
       {QStringLiteral("--seller-nick"), text(out.sellerNick)},
+      {QStringLiteral("--own-shop"),
+       [&out](const QString& v) {
+         if (!IsValidOwnNick(v))
+           return kOwnNickRefused + QStringLiteral(" (a nick of at most 38 characters)");
+         out.ownShop = v;
+         return QString();
+       }},
+      {QStringLiteral("--own-categories"),
+       [&out](const QString& v) {
+         out.ownCategories = v.split(QLatin1Char(','), Qt::SkipEmptyParts);
+         return out.ownCategories.isEmpty() ? QStringLiteral("needs NAME,...") : QString();
+       }},
   };
   const QList<QPair<QString, bool*>> flags = {
       {QStringLiteral("--replace"), &out.replace},
@@ -124,6 +137,7 @@ bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error)
       {QStringLiteral("--no-desc-pictures"), &out.noDescriptionPictures},
       {QStringLiteral("--only-picture-space"), &out.onlyPictureSpace},
       {QStringLiteral("--watermark"), &out.watermark},
+      {QStringLiteral("--update-check"), &out.updateCheck},
   };
 
   for (int i = 0; i < args.size(); ++i) {
@@ -166,7 +180,9 @@ bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error)
     }
   }
 
-  if (out.help) return true;
+  if (out.help || out.updateCheck) return true;
+  if (!out.ownCategories.isEmpty() && !out.ownShop)
+    return fail(QStringLiteral("--own-categories needs --own-shop"));
   if (out.sources.isEmpty())
     return fail(
         QStringLiteral("no items: give at least one --item, --shop, --category or --import"));
@@ -281,8 +297,14 @@ QString CliUsage() {
       "  --location STATE/CITY own location (所在地)\n"
       "  --seller-cids ,1,2,   own shop category ids\n"
       "  --seller-nick NICK    own seller nick (掌柜名)\n"
+      "  --own-shop NICK       query the own shop NICK before the export (查 询): its postage\n"
+      "                        template, location and categories; the options above win\n"
+      "  --own-categories A,B  with --own-shop: the own shop's categories named A and B\n"
+      "                        for every item (商品导入到选择的类目)\n"
       "\n"
       "Other:\n"
+      "  --update-check        print the published version and whether it is newer, and\n"
+      "                        exit (0, or 4 when no version could be read)\n"
       "  --app-dir DIR         the application folder (rivulo.ini and the working files);\n"
       "                        default: $RIVULO_APP_DIR, else the folder of this program\n"
       "  --help                this text\n"

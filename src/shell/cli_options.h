@@ -44,6 +44,13 @@ struct CliOptions {
   std::optional<QString> location;      // Text12
   std::optional<QString> sellerCids;    // Text11
   std::optional<QString> sellerNick;    // Text8
+
+  // The own-shop query ("查 询") before the export, and the categories then
+  // imported ("商品导入到选择的类目") by name.
+  std::optional<QString> ownShop;
+  QStringList ownCategories;
+  // Prints the published version and whether it is newer; nothing else runs.
+  bool updateCheck = false;
 };
 
 // Parses the arguments after the program name. Options take their value as

@@ -15,9 +15,12 @@
 
 #include "platform/credentials.h"
 #include "platform/top.h"
+#include "settings/ownshop.h"
 #include "settings/replacement.h"
 #include "shell/itemlist.h"
 #include "shell/ui.h"
+#include "watermark/render.h"
+#include "update/update.h"
 #include "web/config.h"
 #include "web/http.h"
 
@@ -48,13 +51,25 @@ class AppContext {
   // The local clock; tests set the hour.
   Clock clock = [] { return QDateTime::currentDateTime(); };
   QRandomGenerator random;
+  // Starts the updater; tests record the start instead.
+  ProgramStarter startProgram = StartDetachedProgram;
 
   // The replacement pairs in force: those of "re.txt" in the application
   // folder, or, while the replacement window is loaded, its current fields
   // (saved or not), which it puts here.
   std::function<ReplacementPairs()> pairsInForce = [this] { return ReplacementPairs::Load(folder); };
+  // The watermark in force, likewise: "setsy.txt" with its picture, or the
+  // watermark window's fields and picture while it is loaded.
+  std::function<Watermark()> watermarkInForce = [this] { return LoadWatermark(folder); };
 
   TopClient& top() { return *top_; }
+
+  // What the own-shop query works with.
+  OwnShopServices OwnShop() {
+    return {http, top(), settings, config.PrimaryHost(), config.MirrorHost(), serviceFolder};
+  }
+  // What the version check and the self-update work with.
+  UpdateContext Update() { return {http, config, folder, ui, startProgram}; }
 
   // A working file of the application folder.
   QString WorkingFile(const QString& name) const;

@@ -34,8 +34,9 @@ QString SkinPath(const AppContext& ctx);
 // "/copy_app_4.htm?" for 19 to 23.
 QString CredentialPageForHour(int hour);
 
-// The version check of the start-up. The self-update is not built yet, so
-// there is nothing to compare and start-up always goes on.
+// The version check of the start-up: offers a newer published version and
+// starts the updater when the user agrees. False only when the updater was
+// started: the application is to end.
 bool StartupVersionCheck(AppContext& ctx);
 
 }  // namespace rivulo

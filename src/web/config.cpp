@@ -45,6 +45,17 @@ const QMap<QString, QString>& Config::Defaults() {
       {QStringLiteral("export/title_folder_wait_ms"), QStringLiteral("5000")},
       // The most description pictures one item lists and downloads.
       {QStringLiteral("export/description_pictures"), QStringLiteral("500")},
+      // Watermarking: a picture address holding this statistics host is no
+      // picture of the item.
+      {QStringLiteral("watermark/statistics_host"), QStringLiteral("cnzz.com")},
+      // Skin file: what reading one may cost (it may come from the service).
+      {QStringLiteral("skin/max_file_bytes"), QStringLiteral("4194304")},
+      {QStringLiteral("skin/max_pixels"), QStringLiteral("4194304")},
+      {QStringLiteral("skin/max_picture_side"), QStringLiteral("4096")},
+      // Self-update: the publisher's Ed25519 public key (base64) that the
+      // updater's signature must verify with; empty refuses every update.
+      {QStringLiteral("update/public_key"), QString()},
+      {QStringLiteral("update/max_updater_bytes"), QStringLiteral("67108864")},
   };
   return kDefaults;
 }

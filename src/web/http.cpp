@@ -179,6 +179,13 @@ QString Http::FetchPageTextUtf8(const QString& address, WaitMode mode) {
   return DecodeBytes(body, QStringLiteral("utf-8"));
 }
 
+QByteArray Http::FetchBytes(const QString& address, WaitMode mode) {
+  if (!MayFetchPage(address)) return QByteArray();
+  bool ok = false;
+  const QByteArray body = Fetch(address, mode, &ok);
+  return ok ? body : QByteArray();
+}
+
 QString Http::DownloadFile(const QString& address, const QString& targetPath) {
   if (!address.startsWith(QLatin1String("http://"))) return QString();
   // The query part is never sent.

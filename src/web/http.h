@@ -51,6 +51,9 @@ class Http : public QObject {
   QString FetchPageText(const QString& address, WaitMode mode);
   // The same, decoding the body as UTF-8.
   QString FetchPageTextUtf8(const QString& address, WaitMode mode);
+  // The body's bytes as they came, for files that are no page and no
+  // picture; "" on the failures of FetchPageText.
+  QByteArray FetchBytes(const QString& address, WaitMode mode);
 
   // Downloads `address` (without its query part) and stores the body under a
   // name derived from `targetPath`; gives the picture type code of what was

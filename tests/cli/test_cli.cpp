@@ -198,6 +198,46 @@ class TestCli : public QObject {
     QCOMPARE(run.err, QString("下载完成。\n"));
   }
 
+  // The own-shop query fills the rows as the same values given by hand do;
+  // a category the shop lacks stops the command before the export.
+  void ownShopReachesTheRows() {
+    QTemporaryDir out;
+    const QString csv = out.filePath("own.csv");
+    const QStringList common = {"--item", ItemAddress("40718263520"), "--layout", "5x",
+                                "--csv", csv, "--no-desc-pictures"};
+    const Run own = Cli(CliArgs(common + QStringList{"--own-shop", "青柠 小铺", "--own-categories",
+                                                     "连衣裙,零食特产"}));
+    QVERIFY2(own.exitCode == 0, qPrintable(own.err));
+    QVERIFY2(own.out.contains("own shop 青柠小铺: postage template 0, location 浙江/杭州, "
+                              "categories: 女装, 连衣裙, "),
+             qPrintable(own.out));
+    const QByteArray ownCsv = ReadAll(csv);
+    QVERIFY(QFile::remove(csv));
+    const Run byHand = Cli(CliArgs(common + QStringList{"--postage-id", "0", "--location", "浙江/杭州",
+                                                        "--seller-cids", ",1002,1004,",
+                                                        "--seller-nick", "青柠小铺"}));
+    QVERIFY2(byHand.exitCode == 0, qPrintable(byHand.err));
+    QCOMPARE(ReadAll(csv), ownCsv);
+    QVERIFY(QString::fromUtf16(reinterpret_cast<const char16_t*>(ownCsv.constData() + 2),
+                               (ownCsv.size() - 2) / 2)
+                .contains(",1002,1004,"));
+
+    QTemporaryDir none;
+    const Run unknown = Cli(CliArgs({"--item", ItemAddress("40718263520"), "--layout", "5x", "--csv",
+                                     none.filePath("x.csv"), "--own-shop", kShop,
+                                     "--own-categories", "鞋子"}));
+    QCOMPARE(unknown.exitCode, 2);
+    QVERIFY2(unknown.err.contains("鞋子"), qPrintable(unknown.err));
+    QVERIFY(Entries(none.path()).isEmpty());
+  }
+
+  // The world publishes this program's version.
+  void updateCheck() {
+    const Run run = Cli(CliArgs({"--update-check"}));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QString("published 3.8, installed 3.8: not newer\n"));
+  }
+
   // An import and an item in the order given; the deleted item goes to the
   // failure list and the command says so.
   void someItemsFailed() {
@@ -222,6 +262,34 @@ class TestCli : public QObject {
     QVERIFY(rows.indexOf("40718263520") < rows.indexOf("40718263521"));
     QCOMPARE(QString::fromLatin1(ReadAll(out.filePath("mixed/" + kFailureList))).trimmed(),
              ItemAddress(kDeletedItem));
+  }
+
+  // --watermark draws the watermark of "setsy.txt" into the description
+  // pictures; the main pictures and every name stay as without it.
+  void watermarkOfTheApplicationFolder() {
+    QTemporaryDir out;
+    const QString item = ItemAddress("40718263520");
+    const Run plain = Cli(CliArgs({"--item", item, "--layout", "4x", "--csv", out.filePath("a.csv")}));
+    QVERIFY2(plain.exitCode == 0, qPrintable(plain.err));
+    const QString setsy = QDir(app_.path()).filePath("setsy.txt");
+    QVERIFY(rivulo::WriteGbkFile(setsy, "文字水印#Rivulo#20#30#0#0#255#0#100#\r\n"));
+    const Run marked = Cli(CliArgs({"--item", item, "--layout", "4x", "--csv", out.filePath("b.csv"),
+                                    "--watermark"}));
+    QVERIFY(QFile::remove(setsy));
+    QVERIFY2(marked.exitCode == 0, qPrintable(marked.err));
+
+    const QStringList a = Listing(out.filePath("a"));
+    const QStringList b = Listing(out.filePath("b"));
+    QCOMPARE(b.size(), a.size());
+    int changed = 0;
+    for (int i = 0; i < a.size(); ++i) {
+      const QString name = a[i].section(' ', 0, -2);
+      QCOMPARE(b[i].section(' ', 0, -2), name);
+      if (a[i] == b[i]) continue;
+      QVERIFY2(!name.endsWith(".tbi"), qPrintable(name));
+      ++changed;
+    }
+    QVERIFY(changed > 0);
   }
 
   void noCredentialWorks() {

@@ -65,6 +65,12 @@ class TestCliOptions : public QObject {
         << "输入有误，请检查！";
     QTest::newRow("import not txt")
         << QStringList{"--import", "list.csv", "--layout", "4x", "--csv", "o.csv"} << "txt";
+    QTest::newRow("own shop nick too long")
+        << (base + QStringList{"--own-shop", QString(39, QLatin1Char('n'))}) << "--own-shop";
+    QTest::newRow("own shop hint") << (base + QStringList{"--own-shop", "输入掌柜名(淘宝ID)"})
+                                   << "--own-shop";
+    QTest::newRow("categories without own shop")
+        << (base + QStringList{"--own-categories", "a,b"}) << "--own-categories";
     QTest::newRow("empty source") << QStringList{"--item", "", "--layout", "4x", "--csv", "o.csv"}
                                   << "--item";
   }
@@ -87,9 +93,25 @@ class TestCliOptions : public QObject {
     for (const char* option : {"--item", "--shop", "--category", "--import", "--layout", "--csv",
                                "--price-percent", "--decimals", "--stock", "--replace", "--remove-links",
                                "--no-desc-pictures", "--only-picture-space", "--watermark", "--postage-id",
-                               "--location", "--seller-cids", "--seller-nick", "--app-dir", "Exit status"})
+                               "--location", "--seller-cids", "--seller-nick", "--own-shop",
+                               "--own-categories", "--update-check", "--app-dir", "Exit status"})
       // clang-format on
       QVERIFY2(CliUsage().contains(QLatin1String(option)), option);
+  }
+
+  // The version check needs no item source, layout or CSV path; the own
+  // shop's categories are kept by name.
+  void updateCheckAndOwnShop() {
+    CliOptions o;
+    QString error;
+    QVERIFY2(ParseCliArguments({"--update-check"}, o, &error), qPrintable(error));
+    QVERIFY(o.updateCheck);
+    QVERIFY2(ParseCliArguments({"--item", "http://i?id=1", "--layout", "4x", "--csv", "o.csv",
+                                "--own-shop", "my shop", "--own-categories", "女装,,T恤"},
+                               o, &error),
+             qPrintable(error));
+    QCOMPARE(o.ownShop, std::optional<QString>("my shop"));
+    QCOMPARE(o.ownCategories, (QStringList{"女装", "T恤"}));
   }
 
   void optionsSetTheWindowsControls() {

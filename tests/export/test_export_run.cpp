@@ -27,6 +27,9 @@
 #include "shell/context.h"
 #include "shell/headless_ui.h"
 #include "shell/startup.h"
+#include "watermark/compare.h"
+#include "watermark/picturefile.h"
+#include "watermark/render.h"
 #include "web/files.h"
 #include "web/http.h"
 #include "web/md5.h"
@@ -406,6 +409,71 @@ class TestExportRun : public QObject {
     QVERIFY(csv.contains("${foreign}/photos/d7001b.gif"));
   }
 
+  // "使用水印": every stored description picture up to 1000 pixels and 1000 KB
+  // carries the watermark of "setsy.txt" at its origin, in a JPEG under its
+  // own name; larger pictures and PNG pictures stay as downloaded.
+  void watermarkedDescriptionPictures() {
+    const QStringList pictures = {"wm_800x600.jpg",   "wm_1000x1000.jpg", "wm_1001x200.jpg",
+                                  "wm_200x1001.jpg",  "wm_400x300.gif",   "wm_400x300.png",
+                                  "wm_300x200.bmp"};
+    QJsonObject catalog = QJsonDocument::fromJson(ReadBytes(kCatalog)).object();
+    QJsonArray items = catalog["items"].toArray();
+    for (int i = 0; i < items.size(); ++i) {
+      QJsonObject item = items[i].toObject();
+      if (item["num_iid"].toString() != "7003") continue;
+      QString desc = "<p>水印</p>";
+      for (const QString& name : pictures) desc += "<img src=\"${picspace}/imgextra/i9/" + name + "\">";
+      item["desc"] = desc;
+      items[i] = item;
+    }
+    catalog["items"] = items;
+    sandbox::WorldOptions options;
+    options.catalogJson = QJsonDocument(catalog).toJson();
+    Fixture f;
+    QVERIFY2(f.Start(options), qPrintable(f.error));
+    // A smooth logo, so that JPEG's own error stays small: red grows to the
+    // right, green downwards.
+    QImage logo(120, 60, QImage::Format_RGB32);
+    for (int y = 0; y < logo.height(); ++y)
+      for (int x = 0; x < logo.width(); ++x) logo.setPixel(x, y, qRgb(2 * x, 4 * y, 255));
+    QVERIFY(logo.save(JoinPath(f.appDir, "logo.bmp")));
+    QVERIFY(WriteGbkFile(JoinPath(f.appDir, "setsy.txt"),
+                         "图片水印#x#16#40#0#0#0#100#0#" + JoinPath(f.appDir, "logo.bmp") + "\r\n"));
+    const Watermark watermark = LoadWatermark(f.appDir);
+    QCOMPARE(watermark.picture.size(), QSize(120, 60));
+
+    f.AddEntries({kCatalogEntries.at(2)});
+    f.ui->SetText("Text1", f.CsvPath());
+    f.ui->SetChecked("Check4", true);
+    RunExport(*f.ctx);
+    QCOMPARE(f.ui->messages, QStringList({"下载完成。"}));
+
+    const QString folder = JoinPath(f.PictureFolderPath(), "纯棉T恤男女同款");
+    for (const QString& name : pictures) {
+      const QString stored = JoinPath(folder, name.left(name.size() - 3) + name.right(3).toUpper());
+      const QByteArray original = sandbox::PictureBytes("/imgextra/i9/" + name);
+      const QByteArray bytes = ReadBytes(stored);
+      QVERIFY2(!bytes.isEmpty(), qPrintable(stored));
+      const bool marked = !name.contains("1001") && !name.endsWith(".png");
+      if (!marked) {
+        QVERIFY2(bytes == original, qPrintable(name + " was changed"));
+        continue;
+      }
+      QVERIFY2(bytes.startsWith("\xFF\xD8\xFF"), qPrintable(name + " is no JPEG"));
+      const QImage before = QImage::fromData(original).convertToFormat(QImage::Format_RGB32);
+      QImage expected = before;
+      RenderWatermark(expected, watermark);
+      const QImage got = QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32);
+      QCOMPARE(got.size(), before.size());
+      // Top right: left 100 %, top 0 %. JPEG's own error on the sharp edges
+      // of the drawn pictures stays below 6; the watermark moves far more.
+      const QRect mark(before.width() - 120, 0, 120, 60);
+      QVERIFY2(MeanDifference(got, expected, mark) < 6, qPrintable(name));
+      QVERIFY2(MeanDifference(got, before, before.rect().adjusted(0, 60, 0, 0)) < 6, qPrintable(name));
+      QVERIFY2(MeanDifference(got, before, mark) > 20, qPrintable(name + " carries no watermark"));
+    }
+  }
+
   void emptyList() {
     Fixture f;
     QVERIFY2(f.Start(), qPrintable(f.error));
@@ -769,5 +837,6 @@ class TestExportRun : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestExportRun)
+// A GUI application: watermark texts are measured and drawn with fonts.
+QTEST_MAIN(TestExportRun)
 #include "test_export_run.moc"

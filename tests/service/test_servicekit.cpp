@@ -14,6 +14,7 @@
 #include "server.h"
 #include "servicekit.h"
 #include "static_site.h"
+#include "update/signature.h"
 #include "web/config.h"
 #include "web/files.h"
 #include "web/http.h"
@@ -268,17 +269,19 @@ class TestServiceKit : public QObject {
 
   void picturesAreJpeg_data() {
     QTest::addColumn<QString>("name");
-    QTest::newRow("skin") << "skin.jpg";
-    QTest::newRow("sample") << "sy_pic1.jpg";
-    QTest::newRow("watermark") << "sy_pic2.jpg";
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("skin") << "skin.jpg" << QSize(640, 27);
+    QTest::newRow("sample") << "sy_pic1.jpg" << QSize(543, 398);
+    QTest::newRow("watermark") << "sy_pic2.jpg" << QSize(227, 99);
   }
   void picturesAreJpeg() {
     QFETCH(QString, name);
+    QFETCH(QSize, size);
     const QByteArray bytes = ReadBytes(PagePath(site_, name));
     QCOMPARE(PictureTypeOf(bytes), "JPG");
     QImage image;
     QVERIFY(image.loadFromData(bytes, "JPG"));
-    QVERIFY(image.width() > 0 && image.height() > 0);
+    QCOMPARE(image.size(), size);
   }
 
   // The addresses the program opens in the browser lie in the site, and the
@@ -359,11 +362,63 @@ class TestServiceKit : public QObject {
     QVERIFY(QFileInfo(PagePath(out, QStringLiteral("abc123/copy_s3.asp"))).isFile());
   }
 
+  // The key pair the command makes signs the updater it publishes; the
+  // public key it prints verifies it; a key file is never replaced.
+  void commandSignsTheUpdater() {
+    QTemporaryDir out;
+    const QString keyFile = out.filePath(QStringLiteral("update.key"));
+    QProcess make;
+    make.start(QStringLiteral(RIVULO_SERVICE_KIT_TOOL), {QStringLiteral("--new-signing-key"), keyFile});
+    QVERIFY(make.waitForFinished(30000));
+    QCOMPARE(make.exitCode(), 0);
+    const QString printed = QString::fromLatin1(make.readAllStandardOutput());
+    const qsizetype at = printed.indexOf(QStringLiteral("public_key="));
+    QVERIFY2(at >= 0, qPrintable(printed));
+    const QByteArray publicKey =
+        FromBase64Text(printed.mid(at + 11).section(QLatin1Char('\n'), 0, 0).toLatin1());
+    QCOMPARE(publicKey.size(), kSigningPublicKeyBytes);
+    QCOMPARE(QFile::permissions(keyFile) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+             QFileDevice::Permissions());
+    const QByteArray key = ReadBytes(keyFile);
+
+    QProcess again;
+    again.start(QStringLiteral(RIVULO_SERVICE_KIT_TOOL), {QStringLiteral("--new-signing-key"), keyFile});
+    QVERIFY(again.waitForFinished(30000));
+    QVERIFY(again.exitCode() != 0);
+    QCOMPARE(ReadBytes(keyFile), key);
+
+    QProcess sign;
+    sign.start(QStringLiteral(RIVULO_SERVICE_KIT_TOOL),
+               {QStringLiteral("--out"), out.filePath(QStringLiteral("site")),
+                QStringLiteral("--signing-key"), keyFile});
+    QVERIFY(sign.waitForFinished(30000));
+    QCOMPARE(sign.exitCode(), 0);
+    const QString velmora = out.filePath(QStringLiteral("site/soft/velmora/"));
+    const QByteArray updater = ReadBytes(velmora + QStringLiteral("upsoft.jpg"));
+    QCOMPARE(updater, servicekit::UpdaterProgram());
+    const QByteArray signature = FromBase64Text(ReadBytes(velmora + QStringLiteral("upsoft.sig")));
+    QVERIFY(VerifyDetached(updater, signature, publicKey));
+    QVERIFY(!VerifyDetached(updater + "\n", signature, publicKey));
+  }
+
+  // Without a key the updater goes out unsigned; a key that is none stops
+  // the generation.
+  void unsignedAndBadKeys() {
+    QVERIFY(QFileInfo(PagePath(site_, QStringLiteral("upsoft.jpg"))).isFile());
+    QVERIFY(!QFileInfo(PagePath(site_, QStringLiteral("upsoft.sig"))).exists());
+    QList<servicekit::SiteFile> files;
+    QString error;
+    QVERIFY(!servicekit::BuildServiceSite(variables_, files, &error, QByteArray(32, 'k')));
+    QVERIFY2(error.contains(QStringLiteral("signing key")), qPrintable(error));
+  }
+
   void commandRefusesBadArguments_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("no --out") << QStringList{};
     QTest::newRow("--var without =") << QStringList{QStringLiteral("--var"), QStringLiteral("folder")};
     QTest::newRow("bad folder") << QStringList{QStringLiteral("--var"), QStringLiteral("folder=a/b")};
+    QTest::newRow("missing signing key")
+        << QStringList{QStringLiteral("--signing-key"), QStringLiteral("/nonexistent/update.key")};
   }
   void commandRefusesBadArguments() {
     QFETCH(QStringList, arguments);

@@ -11,6 +11,8 @@
 #include "shell/context.h"
 #include "shell/headless_ui.h"
 #include "shell/startup.h"
+#include "skin/draw.h"
+#include "skin/skinfile.h"
 #include "static_site.h"
 #include "web/files.h"
 #include "web/service.h"
@@ -161,9 +163,14 @@ class TestStartup : public QObject {
     }
 
     // A JPEG skin body is stored under its picture type, not as "skin.jss";
-    // the frame is handed "skin.jss" all the same.
+    // the service's skin file is stored under that name instead, and the
+    // frame is handed it.
     QVERIFY(FileExists(AppFile(QStringLiteral("skin.JPG"))));
-    QVERIFY(!FileExists(AppFile(QStringLiteral("skin.jss"))));
+    QFile skin(AppFile(QStringLiteral("skin.jss")));
+    QVERIFY(skin.open(QIODevice::ReadOnly));
+    QFile servedSkin(primary_->Page(QStringLiteral("skin.jss")));
+    QVERIFY(servedSkin.open(QIODevice::ReadOnly));
+    QCOMPARE(skin.readAll(), servedSkin.readAll());
     QCOMPARE(skinPaths_, QStringList{AppFile(QStringLiteral("skin.jss"))});
     // Sample pictures under the names the watermark window reads.
     for (const char* name : {"sy_pic1.jpg", "sy_pic2.jpg"}) {
@@ -176,12 +183,40 @@ class TestStartup : public QObject {
     QVERIFY(!QFileInfo::exists(AppFile(QStringLiteral("bak.exe"))));
   }
 
+  // Only a skin file within its size bound is kept as "skin.jss"; without
+  // one the frame is still handed the path (and draws its own skin).
+  void skinFileFromTheService_data() {
+    QTest::addColumn<QByteArray>("served");  // empty: the page is missing
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<bool>("stored");
+    const QByteArray skinFile = WriteSkin(DrawSkin(DefaultSkinPalette()));
+    QTest::newRow("skin file") << skinFile << "4194304" << true;
+    QTest::newRow("missing") << QByteArray() << "4194304" << false;
+    QTest::newRow("an error page") << QByteArray("<html>404</html>") << "4194304" << false;
+    QTest::newRow("beyond the size bound") << skinFile << QString::number(skinFile.size() - 1) << false;
+  }
+  void skinFileFromTheService() {
+    QFETCH(QByteArray, served);
+    QFETCH(QString, limit);
+    QFETCH(bool, stored);
+    QFile::remove(primary_->Page(QStringLiteral("skin.jss")));
+    if (!served.isEmpty()) QVERIFY(WriteFile(primary_->Page(QStringLiteral("skin.jss")), served));
+    Context().config.Set(QStringLiteral("skin/max_file_bytes"), limit);
+    StartupHooks hooks;
+    hooks.skin = [this](const QString& path) { skinPaths_.append(path); };
+    hooks.versionCheck = [](AppContext&) { return true; };
+    QVERIFY(RunStartup(*ctx_, hooks));
+    QCOMPARE(FileExists(AppFile(QStringLiteral("skin.jss"))), stored);
+    QCOMPARE(skinPaths_, QStringList{AppFile(QStringLiteral("skin.jss"))});
+  }
+
   void presentFilesAreNotFetchedAgain() {
     QVERIFY(WriteFile(AppFile(QStringLiteral("skin.jss")), "bag"));
     QVERIFY(WriteFile(AppFile(QStringLiteral("sy_pic1.jpg")), "own"));
     QVERIFY(Run());
     const QStringList paths = primary_->Paths();
     QVERIFY(!paths.contains(ServicePath(QStringLiteral("skin.jpg"))));
+    QVERIFY(!paths.contains(ServicePath(QStringLiteral("skin.jss"))));
     QVERIFY(!paths.contains(ServicePath(QStringLiteral("sy_pic1.jpg"))));
     QVERIFY(paths.contains(ServicePath(QStringLiteral("sy_pic2.jpg"))));
     QFile own(AppFile(QStringLiteral("sy_pic1.jpg")));

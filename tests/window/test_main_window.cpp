@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QtTest>
 
 #include "settings/window/replacement_window.h"
@@ -18,7 +19,11 @@
 #include "shell/openweb.h"
 #include "shell/window/main_window.h"
 #include "shell/window/widgets.h"
+#include "skin/draw.h"
+#include "skin/skinfile.h"
+#include "skin/window/caption.h"
 #include "web/config.h"
+#include "web/files.h"
 #include "web/service.h"
 
 using namespace rivulo;
@@ -473,6 +478,49 @@ class TestMainWindow : public QObject {
     W().setWindowState(Qt::WindowNoState);
     QVERIFY(!W().mask().isEmpty());
     QVERIFY(!Find("QVBORDER1")->isHidden());
+
+    // Maximised by the caption (or by the system, which the caption turns
+    // into the same): the work area, no borders, no shape.
+    const QRect before = W().geometry();
+    W().setWindowState(Qt::WindowMaximized);
+    auto* caption = Find<QVCAPTION>("QVCAPTION1");
+    QTRY_VERIFY(caption->Maximised());
+    QTRY_VERIFY(!W().isMaximized());
+    QCOMPARE(W().geometry(), W().screen()->availableGeometry());
+    QVERIFY(W().mask().isEmpty());
+    QVERIFY(Find("QVBORDER2")->isHidden());
+    QCOMPARE(Find("Client")->geometry(), QRect(0, 27, W().width(), W().height() - 27));
+    caption->ToggleMaximised();
+    QCOMPARE(W().geometry(), before);
+    QCOMPARE(W().mask(), QRegion(WindowShape(300, 200), Qt::WindingFill));
+    QVERIFY(!Find("QVBORDER2")->isHidden());
+  }
+
+  // Without "skin.jss" the frame draws the program's own skin; a skin file
+  // with other sizes gives the frame its sizes.
+  void frameSkins() {
+    W().SetSkinPath(JoinPath(dir_->path(), QStringLiteral("skin.jss")));
+    auto* caption = Find<QVCAPTION>("QVCAPTION1");
+    const Skin own = DrawSkin(DefaultSkinPalette());
+    const QImage drawn = caption->grab().toImage();
+    const QRect close = caption->ButtonRect(QVCAPTION::Button::Close);
+    QVERIFY(!close.isEmpty());
+    const QPoint inside(close.width() / 2, close.height() / 2);
+    QCOMPARE(drawn.pixelColor(close.topLeft() + inside),
+             own.Picture(skin::kClose).pixelColor(inside));
+    QCOMPARE(drawn.pixelColor(200, 1), own.Picture(skin::kTopMid).pixelColor(0, 1));
+
+    Skin other = own;
+    other.pictures[skin::kTopLeft] = own.Picture(skin::kTopLeft).scaled(12, 33);
+    other.pictures[skin::kLeftTop] = own.Picture(skin::kLeftTop).scaled(4, 12);
+    QFile file(JoinPath(dir_->path(), QStringLiteral("skin.jss")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(WriteSkin(other));
+    file.close();
+    W().SetSkinPath(file.fileName());
+    QCOMPARE(Find("QVCAPTION1")->geometry(), QRect(0, 0, 807, 33));
+    QCOMPARE(Find("QVBORDER1")->geometry(), QRect(0, 33, 4, 581 - 33 - 7));
+    QCOMPARE(Find("Client")->geometry(), QRect(4, 33, 807 - 4 - 7, 581 - 33 - 7));
   }
 
   void smallestSize() {

@@ -4,6 +4,7 @@
 // layout — through the window's own controls, so the window's Ui is the one
 // the actions talk to.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,11 +12,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 #include <QtTest>
 
 #include "shell/startup.h"
 #include "shell/window/actions.h"
 #include "shell/window/main_window.h"
+#include "watermark/window/watermark_window.h"
+#include "skin/store.h"
+#include "skin/window/border.h"
+#include "skin/window/caption.h"
 #include "web/files.h"
 #include "web/text.h"
 #include "world.h"
@@ -71,7 +77,7 @@ class TestWindowActions : public QObject {
       return dialogAnswers_.isEmpty() ? QString() : dialogAnswers_.takeFirst();
     };
     WireProgramActions(window_->actions);
-    QVERIFY(RunStartup(window_->context()));
+    QVERIFY(RunStartup(window_->context(), ProgramStartupHooks(*window_)));
     QVERIFY(!window_->context().serviceFolder.isEmpty());
     window_->show();
   }
@@ -87,6 +93,11 @@ class TestWindowActions : public QObject {
     if (const QScreen* screen = window_->screen())
       QCOMPARE(window_->geometry().center(), screen->availableGeometry().center());
     QCOMPARE(Find<QLabel>("Label8")->text(), QStringLiteral("宝贝数:"));
+    // The frame draws the service's skin, stored as "skin.jss".
+    const QString skin = JoinPath(app_.path(), QStringLiteral("skin.jss"));
+    QCOMPARE(Find<QVCAPTION>("QVCAPTION1")->Path(), skin);
+    QCOMPARE(Find<QVBORDER>("QVBORDER3")->Path(), skin);
+    QVERIFY(SkinStore::Shared().UsesFile(skin));
     const QString folder = qEnvironmentVariable("RIVULO_SCREENSHOT");
     if (!folder.isEmpty())
       QVERIFY(window_->grab().save(folder + "/main_window_started.png"));
@@ -126,6 +137,39 @@ class TestWindowActions : public QObject {
     QVERIFY(Find<QLineEdit>("Text1")->text().endsWith(".csv"));
   }
 
+  // The own-shop panel against the shop of the offline world: the nick
+  // rules, the buttons during and after the query, the category import.
+  void ownShopPanel() {
+    QVERIFY(!Find<QPushButton>("Command13")->isEnabled());
+    Find<QLineEdit>("Text8")->setText(QString(39, QLatin1Char('n')));
+    Click("Command10");
+    QCOMPARE(messages_.takeLast(), QStringLiteral("请输入输入掌柜名(淘宝ID)"));
+
+    Find<QLineEdit>("Text8")->setText(QStringLiteral("青柠 小铺"));
+    QList<bool> during;
+    world_.SetLatency(std::chrono::milliseconds(100));
+    QTimer::singleShot(20, this, [&] {
+      during << Find<QPushButton>("Command10")->isEnabled()
+             << Find<QPushButton>("Command13")->isEnabled();
+    });
+    Click("Command10");
+    world_.SetLatency(std::chrono::milliseconds(0));
+    QCOMPARE(during, (QList<bool>{false, false}));
+    QVERIFY(Find<QPushButton>("Command10")->isEnabled());
+    QVERIFY(Find<QPushButton>("Command13")->isEnabled());
+    QCOMPARE(Find<QLineEdit>("Text8")->text(), kShop);
+    QCOMPARE(Find<QLineEdit>("Text9")->text(), QStringLiteral("0"));
+    QCOMPARE(Find<QLineEdit>("Text12")->text(), QStringLiteral("浙江/杭州"));
+    auto* list2 = Find<QListWidget>("List2");
+    QCOMPARE(list2->count(), 6);
+    list2->item(1)->setSelected(true);
+    list2->item(3)->setSelected(true);
+    Click("Command13");
+    QCOMPARE(Find<QLineEdit>("Text10")->text(), QStringLiteral("连衣裙,零食特产,"));
+    QCOMPARE(Find<QLineEdit>("Text11")->text(), QStringLiteral(",1002,1004,"));
+    QVERIFY(messages_.isEmpty());
+  }
+
   void dataPackInTheFiveLayout() {
     const int listed = Find<QListWidget>("List1")->count();
     const QString csv = QDir::toNativeSeparators(out_.filePath("shop.csv"));
@@ -144,10 +188,67 @@ class TestWindowActions : public QObject {
     const QString text = QStringDecoder(QStringConverter::Utf16LE).decode(bytes.mid(2));
     QVERIFY(text.startsWith("version 1.00\n"));
     QCOMPARE(text.count(QChar('\r')), listed);
+    // The own shop's categories imported above are in every row.
+    QCOMPARE(text.count(QStringLiteral(",1002,1004,")), listed);
     // Every control the run disabled is back, but the category import.
     for (const char* name : {"Command2", "Command3", "Command7", "Command12", "Command14"})
       QVERIFY2(Find<QPushButton>(name)->isEnabled(), name);
     QVERIFY(!Find<QPushButton>("Command13")->isEnabled());
+  }
+
+  // "设置水印" opens the watermark window, modeless and once; with "使用水印"
+  // the export draws the window's unsaved watermark into the description
+  // pictures, and its preview shows the last one.
+  void watermarkFromTheWindow() {
+    Click("Command6");
+    auto* form = window_->findChild<FormWatermark*>();
+    QVERIFY(form);
+    QVERIFY(form->isVisible() && form->isWindow() && !form->isModal());
+    Click("Command6");
+    QCOMPARE(window_->findChildren<FormWatermark*>().size(), 1);
+    form->findChild<QRadioButton*>("PictureKind")->click();
+    form->findChild<QLineEdit*>("Transparency")->setText("10");
+    const QImage sample = form->Preview();
+
+    const QString csv = QDir::toNativeSeparators(out_.filePath("marked.csv"));
+    Find<QLineEdit>("Text1")->setText(csv);
+    Find<QCheckBox>("Check4")->setChecked(true);
+    messages_.clear();
+    Click("Command12");
+    QCOMPARE(messages_, QStringList{"下载完成。"});
+    QVERIFY(form->Preview() != sample);
+    // The picture shown is the last stored one, which went to the pack as a
+    // JPEG.
+    QStringList stored;
+    QDirIterator it(out_.filePath("marked"), {"*.JPG"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) stored << it.next();
+    QVERIFY(!stored.isEmpty());
+    Find<QCheckBox>("Check4")->setChecked(false);
+    const QPointer<FormWatermark> closed(form);
+    form->close();
+    QTRY_VERIFY(!closed);
+  }
+
+  // "软件升级" with the version the world publishes (this one): the forced
+  // update is offered, the world's signed updater verified and started, and
+  // every window closes.
+  void updateButtonEndsTheProgram() {
+    messages_.clear();
+    QStringList questions;
+    window_->confirmBox = [&](const QString& text) {
+      questions << text;
+      return true;
+    };
+    QStringList started;
+    window_->context().startProgram = [&](const QString& program, const QString&) {
+      started << program;
+      return true;
+    };
+    Click("Command5");
+    QCOMPARE(questions, QStringList{"现在已是最新版本：3.8，是否需要强制升级？"});
+    QCOMPARE(started, QStringList{JoinPath(app_.path(), "upsoft.exe")});
+    QVERIFY(messages_.isEmpty());
+    QVERIFY(!window_->isVisible());
   }
 
   void cleanupTestCase() { window_.reset(); }

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "shell/context.h"
@@ -19,24 +18,11 @@ const char* const kRowNames[kReplacementPairCount] = {"替换一", "替换二", 
 }  // namespace
 
 FormReplace::FormReplace(AppContext& context, QWidget* owner)
-    : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      context_(context) {
-  setObjectName(QStringLiteral("FormReplace"));
-  setWindowTitle(QStringLiteral("商品标题和描述替换"));
-  setStyleSheet(WindowStyleSheet());
-
-  auto* page = new QVBoxLayout(this);
-  page->setContentsMargins(10, 10, 10, 10);
-  page->setSpacing(8);
-
-  auto* rows = new QGridLayout;
-  rows->setHorizontalSpacing(6);
-  rows->setVerticalSpacing(6);
-  // "^" separates the values in "re.txt"; a typed one would shift every
-  // later value when the file is read back.
-  auto* noSeparator =
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^^]*")), this);
+    : QWidget(owner, kSettingsWindowFlags), context_(context) {
+  QGridLayout* rows = nullptr;
+  QVBoxLayout* page =
+      SettingsPage(this, QStringLiteral("FormReplace"), QStringLiteral("商品标题和描述替换"), &rows);
+  QValidator* noSeparator = RefusingCharacter(QLatin1Char('^'), this);
   const ReplacementPairs pairs = ReplacementPairs::Load(context_.folder);
   for (int i = 0; i < kReplacementPairCount; ++i) {
     const int number = i + 1;
@@ -53,8 +39,6 @@ FormReplace::FormReplace(AppContext& context, QWidget* owner)
     rows->addWidget(new QLabel(QStringLiteral("-->"), this), i, 2);
     rows->addWidget(replacement_[i], i, 3);
   }
-  page->addLayout(rows);
-
   for (const QString& note : {QStringLiteral("本替换功能，只是简单的替换，可以替换QQ号，手机号等"),
                               QStringLiteral("复杂的替换，可用淘宝助理‘批量编辑宝贝’功能。"),
                               QStringLiteral("替换对象是：商品标题和商品描述内容")}) {

@@ -1,9 +1,18 @@
 #include "shell/window/actions.h"
 
+#include <QApplication>
+#include <QWidget>
+
 #include "collect/collect.h"
 #include "export/run.h"
+#include "watermark/window/watermark_window.h"
+#include "update/update.h"
 
 namespace rivulo {
+
+void CloseAllWindows() {
+  for (QWidget* window : QApplication::topLevelWidgets()) window->close();
+}
 
 void WireProgramActions(MainWindowActions& actions) {
   actions.addAddresses = RunAdd;
@@ -11,6 +20,17 @@ void WireProgramActions(MainWindowActions& actions) {
   actions.exportAddresses = RunAddressExport;
   actions.exportItems = RunExport;
   actions.chooseCsvFile = RunChooseCsvFile;
+  actions.openWatermarkSettings = ShowWatermarkWindow;
+  actions.checkForUpdate = [](AppContext& ctx) {
+    UpdateContext update = ctx.Update();
+    if (CheckForUpdateOnRequest(update).decision == UpdateDecision::Started) CloseAllWindows();
+  };
+}
+
+StartupHooks ProgramStartupHooks(TestOCX_new& window) {
+  StartupHooks hooks;
+  hooks.skin = [&window](const QString& path) { window.SetSkinPath(path); };
+  return hooks;
 }
 
 }  // namespace rivulo

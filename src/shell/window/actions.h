@@ -1,12 +1,18 @@
 // The actions the main window's buttons start in the program.
 #pragma once
 
+#include "shell/startup.h"
 #include "shell/window/main_window.h"
 
 namespace rivulo {
-// Fills `actions` with the add, import, address export, export and CSV
-// location actions. Buttons whose action belongs to a window not built yet
-// (own-shop query and category import, update, watermark and App parameter
-// windows) keep an empty entry and do nothing.
+// Fills `actions` with the add, import, address export, export, CSV
+// location and update actions and the watermark window.
 void WireProgramActions(MainWindowActions& actions);
+// What the window's load step hands the window: the skin file path goes to
+// the caption bar and the borders.
+StartupHooks ProgramStartupHooks(TestOCX_new& window);
+
+// Closes every window of the application, shown or hidden; closing the main
+// window ends the application.
+void CloseAllWindows();
 }  // namespace rivulo

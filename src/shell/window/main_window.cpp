@@ -17,12 +17,15 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "settings/window/app_window.h"
 #include "settings/window/replacement_window.h"
 #include "shell/controlrules.h"
 #include "shell/controls.h"
 #include "shell/openweb.h"
-#include "shell/window/plain_frame.h"
 #include "shell/window/widgets.h"
+#include "skin/store.h"
+#include "skin/window/border.h"
+#include "skin/window/caption.h"
 #include "web/config.h"
 #include "web/service.h"
 
@@ -136,9 +139,19 @@ void TestOCX_new::Build(const Config& config) {
   font.setPointSize(9);
   setFont(font);
 
-  caption_ = new PlainCaption(this);
-  caption_->SetTitle(kCaption);
-  for (int type = 1; type <= 3; ++type) borders_[type - 1] = new PlainBorder(type, this);
+  // The frame: the skinned caption bar and three borders, drawn from the
+  // program's own skin until start-up hands them "skin.jss".
+  SkinStore::Shared().SetLimits(SkinLimits::From(config));
+  caption_ = new QVCAPTION(this);
+  caption_->setObjectName(QStringLiteral("QVCAPTION1"));
+  connect(caption_, &QVCAPTION::FrameChanged, this, &TestOCX_new::Arrange);
+  for (int type = 1; type <= 3; ++type) {
+    QVBORDER* border = new QVBORDER(this);
+    border->setObjectName(QStringLiteral("QVBORDER") + QString::number(type));
+    border->SetBORDERTYPE(type);
+    connect(border, &QVBORDER::FrameChanged, this, &TestOCX_new::Arrange);
+    borders_[type - 1] = border;
+  }
 
   ControlFactory make(MainWindowControls(config.ItemHost(), config.PrimaryHost()));
   client_ = new QWidget(this);
@@ -393,6 +406,9 @@ void TestOCX_new::WireControls() {
           run(&MainWindowActions::openWatermarkSettings));
   connect(button("Command15"), &QPushButton::clicked, this,
           run(&MainWindowActions::openAppParameters));
+  actions.queryOwnShop = [this](AppContext&) { QueryOwnShopPanel(); };
+  actions.importToCategories = [this](AppContext&) { ImportOwnCategories(); };
+  actions.openAppParameters = [this](AppContext&) { OpenAppParametersWindow(); };
 
   connect(button("Command4"), &QPushButton::clicked, this, &TestOCX_new::Command4Click);
   connect(button("Command9"), &QPushButton::clicked, this, &TestOCX_new::Command9Click);
@@ -447,9 +463,56 @@ void TestOCX_new::Command4Click() {
     replacementWindow_ = new FormReplace(*context_, this);
     replacementWindow_->setAttribute(Qt::WA_DeleteOnClose);
   }
-  replacementWindow_->show();
-  replacementWindow_->raise();
-  replacementWindow_->activateWindow();
+  ShowInFront(replacementWindow_);
+}
+
+void TestOCX_new::QueryOwnShopPanel() {
+  const QString nickBox = QStringLiteral("Text8");
+  if (!IsValidOwnNick(Text(nickBox))) {
+    Message(kOwnNickRefused);
+    Focus(nickBox);
+    return;
+  }
+  const QString query = QStringLiteral("Command10");
+  const QString import = QStringLiteral("Command13");
+  SetEnabled(query, false);
+  SetEnabled(import, false);
+  auto* list2 = client_->findChild<QListWidget*>(QStringLiteral("List2"));
+  const OwnShopResult result =
+      QueryOwnShop(context_->OwnShop(), {Text(nickBox)}, [&](const QString& nick) {
+        SetText(nickBox, nick);
+        SetText(QStringLiteral("Text9"), QString());
+        SetText(QStringLiteral("Text10"), QString());
+        list2->clear();
+        ownCategories_.clear();
+      });
+  // Without a working App credential the panel stays disabled, as the
+  // rest of the program cannot reach the platform either.
+  if (result.outcome != OwnShopResult::Outcome::Done) return;
+  SetText(QStringLiteral("Text9"), result.postageId);
+  ownCategories_ = result.categories;
+  for (const OwnCategory& category : ownCategories_) list2->addItem(category.name);
+  SetText(QStringLiteral("Text12"), result.Location());
+  SetEnabled(query, true);
+  SetEnabled(import, true);
+}
+
+void TestOCX_new::ImportOwnCategories() {
+  auto* list2 = client_->findChild<QListWidget*>(QStringLiteral("List2"));
+  QList<int> selected;
+  for (int row = 0; row < list2->count(); ++row)
+    if (list2->item(row)->isSelected()) selected.append(row);
+  const OwnCategoryImport import = rivulo::ImportOwnCategories(ownCategories_, selected);
+  SetText(QStringLiteral("Text10"), import.names);
+  SetText(QStringLiteral("Text11"), import.ids);
+}
+
+void TestOCX_new::OpenAppParametersWindow() {
+  if (!appParametersWindow_) {
+    appParametersWindow_ = new Form4(*context_, this);
+    appParametersWindow_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  ShowInFront(appParametersWindow_);
 }
 
 void TestOCX_new::Command9Click() { context_->items.DeleteSelected(); }
@@ -462,19 +525,28 @@ void TestOCX_new::Label3Click() { OpenWebAddress(Text(QStringLiteral("Label3")))
 
 // --- window events -------------------------------------------------------
 
+void TestOCX_new::SetSkinPath(const QString& path) {
+  caption_->SetPath(path);
+  for (QVBORDER* border : borders_) border->SetPath(path);
+  Arrange();
+}
+
 void TestOCX_new::Arrange() {
-  const bool maximised = isMaximized();
+  // Maximised to the work area by the caption, or by the system until the
+  // caption takes it over.
+  const bool maximised = caption_->Maximised() || isMaximized();
   const int w = width();
   const int h = height();
-  caption_->setGeometry(0, 0, w, kCaptionHeight);
-  caption_->UpdateState();
-  const int sideHeight = h - kCaptionHeight - kBorderWidth;
-  borders_[0]->setGeometry(0, kCaptionHeight, kBorderWidth, sideHeight);
-  borders_[1]->setGeometry(w - kBorderWidth, kCaptionHeight, kBorderWidth, sideHeight);
-  borders_[2]->setGeometry(0, h - kBorderWidth, w, kBorderWidth);
-  for (PlainBorder* border : borders_) border->setVisible(!maximised);
-  const int edge = maximised ? 0 : kBorderWidth;
-  client_->setGeometry(edge, kCaptionHeight, w - 2 * edge, h - kCaptionHeight - edge);
+  const int top = caption_->CaptionHeight();
+  const int left = maximised ? 0 : borders_[0]->Thickness();
+  const int right = maximised ? 0 : borders_[1]->Thickness();
+  const int bottom = maximised ? 0 : borders_[2]->Thickness();
+  caption_->setGeometry(0, 0, w, top);
+  borders_[0]->setGeometry(0, top, left, h - top - bottom);
+  borders_[1]->setGeometry(w - right, top, right, h - top - bottom);
+  borders_[2]->setGeometry(0, h - bottom, w, bottom);
+  for (QVBORDER* border : borders_) border->setVisible(!maximised);
+  client_->setGeometry(left, top, w - left - right, h - top - bottom);
 
   if (!maximised && !isMinimized())
     setMask(QRegion(WindowShape(w, h), Qt::WindingFill));

@@ -2,8 +2,8 @@
 //
 // It owns the run-time state (AppContext: settings, credentials, the item
 // list ...), shows the item list and the export options, and is the Ui of
-// every action. Its frame is its own (no system frame): a caption bar and
-// three borders. The actions themselves live in the logic libraries; the
+// every action. Its frame is its own (no system frame): a skinned caption
+// bar and three skinned borders. The actions themselves live in the logic libraries; the
 // buttons call them through `actions`, which the program fills.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "settings/ownshop.h"
 #include "shell/context.h"
 #include "shell/ui.h"
 
@@ -25,11 +26,14 @@ namespace rivulo {
 class ClickLabel;
 class Config;
 class ControlFactory;
+class Form4;
 class FormReplace;
-class PlainBorder;
-class PlainCaption;
+class QVBORDER;
+class QVCAPTION;
 
-// What the buttons and links start. An empty entry does nothing.
+// What the buttons and links start. An empty entry does nothing. The window
+// fills the entries of its own panel and windows (own-shop query, category
+// import, App parameters) itself.
 struct MainWindowActions {
   using Action = std::function<void(AppContext&)>;
   Action addAddresses;           // Command7 "添加网址"
@@ -53,6 +57,9 @@ class TestOCX_new : public QWidget, public Ui {
   ~TestOCX_new() override;
 
   AppContext& context() { return *context_; }
+  // The skin file of the caption bar and the borders ("<folder>/skin.jss"
+  // from start-up).
+  void SetSkinPath(const QString& path);
   MainWindowActions actions;
 
   // The modal boxes and dialogs. Empty: the real ones. Tests answer here so
@@ -105,6 +112,9 @@ class TestOCX_new : public QWidget, public Ui {
   void BindItemList();
   void WireControls();
   void CheckControl(const QString& control, const QString& text);
+  void QueryOwnShopPanel();       // "查 询": the own-shop query
+  void ImportOwnCategories();     // "商品导入到选择的类目"
+  void OpenAppParametersWindow();  // "app参数": the App parameter window, modeless
   void Run(const MainWindowActions::Action& action);
   // Frame placement and window shape, after every resize and state change.
   void Arrange();
@@ -112,13 +122,16 @@ class TestOCX_new : public QWidget, public Ui {
   QWidget* MessageParent();
 
   std::unique_ptr<AppContext> context_;
-  PlainCaption* caption_ = nullptr;
-  PlainBorder* borders_[3] = {};
+  QVCAPTION* caption_ = nullptr;
+  QVBORDER* borders_[3] = {};
   QWidget* client_ = nullptr;
   QWidget* listArea_ = nullptr;
   QWidget* waitingPanel_ = nullptr;
   QListWidget* list1_ = nullptr;
   QPointer<FormReplace> replacementWindow_;
+  QPointer<Form4> appParametersWindow_;
+  // The own shop's categories of the last query; row i is List2's entry i.
+  QList<OwnCategory> ownCategories_;
   bool syncingSelection_ = false;
 };
 

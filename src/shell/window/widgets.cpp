@@ -1,7 +1,10 @@
 #include "shell/window/widgets.h"
 
+#include <QGridLayout>
 #include <QMouseEvent>
+#include <QRegularExpressionValidator>
 #include <QStringList>
+#include <QVBoxLayout>
 
 namespace rivulo {
 
@@ -17,6 +20,33 @@ QString WindowStyleSheet() {
       "QPushButton:pressed { background-color: rgb(238,168,100); }"
       "QPushButton:disabled { color: rgb(160,140,120); background-color: rgb(245,218,190);"
       " border-color: rgb(225,195,165); }");
+}
+
+QVBoxLayout* SettingsPage(QWidget* window, const QString& name, const QString& caption,
+                          QGridLayout** grid) {
+  window->setObjectName(name);
+  window->setWindowTitle(caption);
+  window->setStyleSheet(WindowStyleSheet());
+  auto* page = new QVBoxLayout(window);
+  page->setContentsMargins(10, 10, 10, 10);
+  page->setSpacing(8);
+  *grid = new QGridLayout;
+  (*grid)->setHorizontalSpacing(6);
+  (*grid)->setVerticalSpacing(6);
+  page->addLayout(*grid);
+  return page;
+}
+
+QValidator* RefusingCharacter(QChar separator, QObject* parent) {
+  const QString pattern =
+      QStringLiteral("[^") + QRegularExpression::escape(QString(separator)) + QStringLiteral("]*");
+  return new QRegularExpressionValidator(QRegularExpression(pattern), parent);
+}
+
+void ShowInFront(QWidget* window) {
+  window->show();
+  window->raise();
+  window->activateWindow();
 }
 
 ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent) {}

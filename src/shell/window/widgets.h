@@ -6,6 +6,10 @@
 #include <QLabel>
 #include <QString>
 
+class QGridLayout;
+class QValidator;
+class QVBoxLayout;
+
 namespace rivulo {
 
 inline const QColor kPanelColour(255, 224, 192);
@@ -14,6 +18,23 @@ inline const QColor kButtonColour(255, 192, 128);
 // The style sheet of every window: panels (group boxes) in the panel colour
 // with their captions, flat buttons in the button colour.
 QString WindowStyleSheet();
+
+// The settings windows (replacement pairs, App parameters): top-level
+// windows of their owner with a title, a minimise and a close button, never
+// maximised.
+inline constexpr Qt::WindowFlags kSettingsWindowFlags =
+    Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+    Qt::WindowCloseButtonHint;
+// Names the window, gives it its caption and the program's look, and lays
+// out its page: a column of which the first entry is the grid of fields
+// (`grid`).
+QVBoxLayout* SettingsPage(QWidget* window, const QString& name, const QString& caption,
+                          QGridLayout** grid);
+// A validator that refuses one character: the separator of the file the
+// fields are saved to, which a typed one would shift every later value of.
+QValidator* RefusingCharacter(QChar separator, QObject* parent);
+// Shows a modeless window in front, active.
+void ShowInFront(QWidget* window);
 
 // A label that reports clicks; `Link` makes it a blue link with a hand
 // cursor.
