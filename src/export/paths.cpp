@@ -118,13 +118,20 @@ QString RunNames::ItemFolder(const QString& name, const QString& itemId) {
 
 QString RunNames::PictureStem(const QString& folder, const QString& address, bool paipai) {
   static const QRegularExpression kMainPictureForm(QStringLiteral("^\\{[0-9a-fA-F]{32}\\}$"));
+  // The stored file is the stem and the picture's type: two addresses of
+  // one stem but other kinds (a.gif, a.png) are two files. The kind is
+  // foretold by the address's extension ("jpeg" is "jpg").
+  QString kind = NameFromPath(address, true).section(QLatin1Char('.'), -1).toLower();
+  if (!NameFromPath(address, true).contains(QLatin1Char('.'))) kind.clear();
+  if (kind == QLatin1String("jpeg")) kind = QStringLiteral("jpg");
+  const QString space = folder + QLatin1Char('\n') + kind;
   QString stem = PictureFileStem(address);
   if (paipai && kMainPictureForm.match(stem).hasMatch()) stem = Md5Lower(address);
-  if (Take(folder, stem, address)) return stem;
+  if (Take(space, stem, address)) return stem;
   stem = Md5Lower(address);
   // An address whose own name is the MD5 of another one: the MD5 of the
   // name, and so on, never a name the folder has given out.
-  while (!Take(folder, stem, address)) stem = Md5Lower(stem);
+  while (!Take(space, stem, address)) stem = Md5Lower(stem);
   return stem;
 }
 

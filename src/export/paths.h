@@ -64,8 +64,9 @@ class RunNames {
   QString ItemFolder(const QString& name, const QString& itemId);
 
   // The stem of a description picture's file in `folder`: PictureFileStem
-  // of the address while no other address of the run has it there; else the
-  // MD5 of the address. With `paipai` a stem of the main pictures' form
+  // of the address while no other address of the run with the same
+  // extension (the picture kind it foretells) has it there; else the MD5 of
+  // the address. With `paipai` a stem of the main pictures' form
   // ("{" 32 hexadecimal digits "}") is never given out, so that a
   // description picture cannot replace an item's main picture.
   QString PictureStem(const QString& folder, const QString& address, bool paipai);

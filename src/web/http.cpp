@@ -182,7 +182,7 @@ QString Http::FetchPageTextUtf8(const QString& address, WaitMode mode) {
 QByteArray Http::FetchBytes(const QString& address, WaitMode mode) {
   if (!MayFetchPage(address)) return QByteArray();
   bool ok = false;
-  const QByteArray body = Fetch(address, mode, &ok);
+  const QByteArray body = Fetch(address, mode, fileBytes_, &ok);
   return ok ? body : QByteArray();
 }
 

@@ -193,16 +193,18 @@ class TestExportLogic : public QObject {
     QCOMPARE(names.ItemFolder(kFailureListName, "6"), kFailureListName + "_6");
 
     const QString a = "http://p/A/T1same.jpg";
-    const QString b = "http://p/B/t1SAME.png";
+    const QString b = "http://p/B/t1SAME.JPEG";
     QCOMPARE(names.PictureStem("f", a, false), QString("T1same"));
     QCOMPARE(names.PictureStem("f", b, false), Md5Lower(b));
+    // Another kind of picture is another file.
+    QCOMPARE(names.PictureStem("f", "http://p/C/T1same.png", false), QString("T1same"));
     QCOMPARE(names.PictureStem("g", b, false), QString("t1SAME"));
     QCOMPARE(names.PictureStem("f", a, false), QString("T1same"));
     const QString braces = "http://p/{0123456789abcdef0123456789abcdef}.jpg";
     QCOMPARE(names.PictureStem("f", braces, false), QString("{0123456789abcdef0123456789abcdef}"));
     QCOMPARE(names.PictureStem("h", braces, true), Md5Lower(braces));
     // An address named after the MD5 another one was given.
-    const QString named = "http://p/" + Md5Lower(b) + ".jpg";
+    const QString named = "http://p/" + Md5Lower(b) + ".jpeg";
     QCOMPARE(names.PictureStem("f", named, false), Md5Lower(named));
   }
   void pictureFileStem() {

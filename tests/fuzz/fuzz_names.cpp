@@ -47,7 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckInside(a);
     CheckInside(b);
     fuzz::Check(a == names.PictureStem(QStringLiteral("f"), p.at(2), paipai), "one address, one name");
-    if (p.at(2) != p.at(3)) fuzz::Check(a.toLower() != b.toLower(), "two addresses, two names");
+    // The stored name is the stem and the kind the extension foretells.
+    const auto kind = [](const QString& address) {
+      const QString name = rivulo::NameFromPath(address, true);
+      QString ext = name.contains(QLatin1Char('.')) ? name.section(QLatin1Char('.'), -1).toLower() : QString();
+      return ext == QLatin1String("jpeg") ? QStringLiteral("jpg") : ext;
+    };
+    if (p.at(2) != p.at(3) && kind(p.at(2)) == kind(p.at(3)))
+      fuzz::Check(a.toLower() != b.toLower(), "two addresses, two names");
     static const QRegularExpression kMainPictureForm(QStringLiteral("^\\{[0-9a-fA-F]{32}\\}$"));
     if (paipai)
       fuzz::Check(!kMainPictureForm.match(a).hasMatch() && !kMainPictureForm.match(b).hasMatch(),
