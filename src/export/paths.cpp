@@ -78,7 +78,7 @@ QString TitleFolderName(const QString& shortTitle, const QString& itemId) {
   QString name = WithoutForbiddenCharacters(shortTitle);
   while (name.endsWith(QLatin1Char('.'))) name.chop(1);
   if (!name.isEmpty()) return NotADeviceName(name);
-  static const QRegularExpression kDigits(QStringLiteral("^[0-9]+$"));
+  static const QRegularExpression kDigits(QStringLiteral("\\A[0-9]+\\z"));
   const QString id = TrimBlanks(itemId);
   return QStringLiteral("宝贝") + (kDigits.match(id).hasMatch() && id.size() <= 32 ? id : Md5Lower(id));
 }
@@ -107,7 +107,7 @@ QString RunNames::ItemFolder(const QString& name, const QString& itemId) {
   // Never the empty owner of the names taken from the start.
   const QString owner = QLatin1Char('#') + TrimBlanks(itemId);
   if (Take(QString(), name, owner)) return name;
-  static const QRegularExpression kDigits(QStringLiteral("^[0-9]+$"));
+  static const QRegularExpression kDigits(QStringLiteral("\\A[0-9]+\\z"));
   const QString id = TrimBlanks(itemId);
   const QString tag = kDigits.match(id).hasMatch() && id.size() <= 32 ? id : Md5Lower(id);
   QString candidate = name + QLatin1Char('_') + tag;

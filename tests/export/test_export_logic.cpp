@@ -154,6 +154,7 @@ class TestExportLogic : public QObject {
     QTest::newRow("trailing dots") << "清仓.." << "1" << "清仓";
     QTest::newRow("control character") << QString("a\x01" "b") << "1" << "ab";
     QTest::newRow("device name") << "con" << "1" << "_con";
+    QTest::newRow("id with a line end") << "" << "6\n" << QStringLiteral("宝贝") + Md5Lower("6\n");
     QTest::newRow("long id") << "" << QString(40, '7') << QStringLiteral("宝贝") + Md5Lower(QString(40, '7'));
   }
   void titleFolderName() {
