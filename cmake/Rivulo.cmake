@@ -53,9 +53,46 @@ function(_rivulo_collect_links target out)
   set(${out} ${_seen} PARENT_SCOPE)
 endfunction()
 
+# The libraries of the actions: they take typed requests and options and
+# name no control of the window.
+set(RIVULO_ACTION_LIBRARIES rivulo_platform rivulo_collect rivulo_export)
+
+# A logic library includes nothing of a front-end (the windows, the wiring of
+# the window's controls, the command), and an action library names no
+# control ("Text13", "Check1", ...): the configure step stops otherwise.
+function(_rivulo_check_sources lib)
+  get_target_property(_type ${lib} TYPE)
+  if(_type STREQUAL "INTERFACE_LIBRARY")
+    return()
+  endif()
+  get_target_property(_sources ${lib} SOURCES)
+  get_target_property(_dir ${lib} SOURCE_DIR)
+  foreach(_src IN LISTS _sources)
+    if(NOT IS_ABSOLUTE "${_src}")
+      set(_src "${_dir}/${_src}")
+    endif()
+    if(NOT EXISTS "${_src}")
+      continue()
+    endif()
+    file(STRINGS "${_src}" _front REGEX "#include \"(([a-z]+/)?window/|front/|cli_)")
+    if(_front)
+      message(FATAL_ERROR "${lib} is a logic library and must not include a front-end: "
+                          "${_src}: ${_front}")
+    endif()
+    if(lib IN_LIST RIVULO_ACTION_LIBRARIES)
+      file(STRINGS "${_src}" _controls REGEX "\"(Text|Check|Option|Command|Label|Combo|List)[0-9]+\"")
+      if(_controls)
+        message(FATAL_ERROR "${lib} runs actions and must not name a control of the window: "
+                            "${_src}: ${_controls}")
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 function(rivulo_check_logic_libraries)
   get_property(_libs GLOBAL PROPERTY RIVULO_LOGIC_LIBRARIES)
   foreach(_lib IN LISTS _libs)
+    _rivulo_check_sources(${_lib})
     set(_all "")
     _rivulo_collect_links(${_lib} _all)
     foreach(_dep IN LISTS _all)

@@ -107,7 +107,8 @@ void LoopbackServer::Dispatch(const httplib::Request& req, httplib::Response& re
         1, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
     return;
   }
-  if (haveFault && fault.errorEvery > 0 && call % fault.errorEvery == 0) {
+  if (haveFault && ((fault.errorEvery > 0 && call % fault.errorEvery == 0) ||
+                    FailsAtRate(fault, req.path, call))) {
     res.status = 500;
     res.set_content("<html><body><h1>500 Internal Server Error</h1></body></html>", "text/html");
     return;
@@ -216,6 +217,19 @@ bool LoopbackServer::Pause(std::chrono::milliseconds duration) {
   return !stopping_.wait_for(lock, duration, [this] { return stopped_; });
 }
 
+bool FailsAtRate(const Fault& fault, const std::string& path, int call) {
+  if (fault.failRate <= 0) return false;
+  // FNV-1a over the path, mixed with the seed and the call by SplitMix64:
+  // the same on every machine and every run.
+  unsigned long long h = 14695981039346656037ull;
+  for (unsigned char c : path) h = (h ^ c) * 1099511628211ull;
+  unsigned long long z = h ^ (fault.seed * 0x9E3779B97F4A7C15ull) ^ static_cast<unsigned long long>(call);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  return static_cast<double>(z >> 11) / static_cast<double>(1ull << 53) < fault.failRate;
+}
+
 bool ParseFaults(const std::string& spec, std::vector<std::pair<std::string, Fault>>& out,
                  std::string* error) {
   std::stringstream all(spec);
@@ -233,6 +247,22 @@ bool ParseFaults(const std::string& spec, std::vector<std::pair<std::string, Fau
     while (std::getline(kinds, kv, ',')) {
       const auto eq = kv.find('=');
       const std::string kind = kv.substr(0, eq);
+      if (kind == "fail-rate") {
+        double rate = -1;
+        try {
+          size_t used = 0;
+          const std::string text = eq == std::string::npos ? "" : kv.substr(eq + 1);
+          rate = std::stod(text, &used);
+          if (used != text.size()) rate = -1;
+        } catch (...) {
+        }
+        if (!(rate >= 0 && rate <= 1)) {
+          if (error) *error = "fault value of '" + kv + "' is not a share from 0 to 1";
+          return false;
+        }
+        fault.failRate = rate;
+        continue;
+      }
       long long value = 0;
       try {
         value = eq == std::string::npos ? 1 : std::stoll(kv.substr(eq + 1));
@@ -249,6 +279,7 @@ bool ParseFaults(const std::string& spec, std::vector<std::pair<std::string, Fau
       else if (kind == "truncate") fault.truncateTo = static_cast<int>(value);
       else if (kind == "endless") fault.endless = value != 0;
       else if (kind == "error-every") fault.errorEvery = static_cast<int>(value);
+      else if (kind == "seed") fault.seed = static_cast<unsigned long long>(value);
       else {
         if (error) *error = "unknown fault kind '" + kind + "'";
         return false;

@@ -1,7 +1,7 @@
 // One host of the offline world: an HTTP server on a free loopback port,
 // running on its own thread, that records the requests it saw and can be
 // told to misbehave per route (delay, dropped connection, truncated body,
-// an endless body, an error answer every n-th call).
+// an endless body, an error answer every n-th call or at a rate).
 #pragma once
 
 #include <QByteArray>
@@ -40,7 +40,15 @@ struct Fault {
   int truncateTo = -1;                 // send only the first n bytes of the body
   int errorEvery = 0;                  // every n-th call answers HTTP 500
   bool endless = false;                // the route's body repeated without end
+  // This share of the calls (0 to 1) answers HTTP 500: which ones depends
+  // only on the seed, the path and the call's number on that path, so a
+  // run against the same world meets the same failures.
+  double failRate = 0;
+  unsigned long long seed = 0;
 };
+
+// Whether call number `call` (from 1) of `path` fails under `fault`'s rate.
+bool FailsAtRate(const Fault& fault, const std::string& path, int call);
 
 class LoopbackServer {
  public:
@@ -106,6 +114,8 @@ std::string ExactPathPattern(const std::string& path);
 
 // Parses fault texts "PREFIX:kind=value[,kind=value]" where kind is
 // delay (ms), drop (1), truncate (bytes), endless (1) or error-every (n); several
+// delay (ms), drop (1), truncate (bytes), error-every (n), fail-rate (a
+// share from 0 to 1) or seed (of fail-rate, 0 when not given); several
 // specifications are separated by ";". Returns false on a malformed text.
 bool ParseFaults(const std::string& spec, std::vector<std::pair<std::string, Fault>>& out,
                  std::string* error);

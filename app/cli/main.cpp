@@ -1,18 +1,18 @@
 // rivulo-cli: the main window's add, import and export actions without a
 // window. It runs the start-up sequence, fills the item list from the item
-// sources in the order given, queries the own shop when asked, sets the
-// export options as a user would set the window's controls, and runs the
-// export; it writes the same files. --update-check only reads the published
-// version.
+// sources in the order given, queries the own shop when asked, and runs the
+// export with the options of its command line; it writes the same files, and
+// takes its exit status from what the actions report. --update-check only
+// reads the published version.
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
 
+#include "cli_options.h"
+#include "cli_ui.h"
 #include "collect/collect.h"
 #include "export/run.h"
-#include "shell/cli_options.h"
-#include "shell/cli_ui.h"
 #include "shell/context.h"
 #include "shell/startup.h"
 #include "update/update.h"
@@ -31,15 +31,12 @@ namespace {
 
 enum Exit {
   kAllExported = 0,
-  kSomeFailed = 1,
+  kSomeLost = 1,
   kUsage = 2,
   kNoCredential = 3,
   kNoPublishedVersion = 4,
   kGoOn = -1,
 };
-
-const QString kCredentialFailure = QStringLiteral("淘宝APP参数错误！！");
-const QString kSomeFailedMessage = QStringLiteral("有部分商品没有下载成功");
 
 void Write(FILE* stream, const QString& text) {
   const QByteArray bytes = text.toLocal8Bit();
@@ -59,8 +56,6 @@ int TerminalWidth() {
 #endif
   return 80;
 }
-
-bool CredentialFailed(const rivulo::CliUi& ui) { return ui.Shown().contains(kCredentialFailure); }
 
 // The folder the data pack goes to must exist and take files: the export
 // makes only the picture folder itself and would otherwise lose every row
@@ -201,19 +196,33 @@ int main(int argc, char** argv) {
 
   rivulo::RunStartup(ctx);
 
+  // Whether the item sources put everything they met into the list.
+  bool sourcesComplete = true;
   for (const rivulo::CliSource& source : options.sources) {
     if (source.kind == rivulo::SourceKind::Import) {
-      ui.SetImportFile(source.value);
-      rivulo::RunImport(ctx);
-    } else {
-      ui.SetText(QStringLiteral("Combo1"), rivulo::CollectionModeText(source.kind));
-      ui.SetText(QStringLiteral("Text2"), source.value);
-      rivulo::RunAdd(ctx);
+      const rivulo::ImportResult imported = rivulo::ImportAddresses(ctx, {source.value});
+      if (imported.outcome == rivulo::ImportResult::Outcome::NoCredential) {
+        ui.EndProgress();
+        return kNoCredential;
+      }
+      sourcesComplete = sourcesComplete && imported.overflow == 0 && !imported.overflowLost;
+      continue;
     }
-    if (CredentialFailed(ui)) {
+    rivulo::AddRequest request;
+    request.mode = rivulo::CollectionModeOf(source.kind);
+    request.address = source.value;
+    const rivulo::AddResult added = rivulo::CollectAddresses(
+        ctx, request,
+        [&ui](const rivulo::AddProgress& progress) { ui.Status(rivulo::AddStatusText(progress)); });
+    if (added.outcome == rivulo::AddResult::Outcome::NoCredential) {
       ui.EndProgress();
       return kNoCredential;
     }
+    if (added.outcome == rivulo::AddResult::Outcome::AddressRefused) {
+      ui.EndProgress();
+      return kUsage;
+    }
+    sourcesComplete = sourcesComplete && added.Complete() && !added.overflowLost;
   }
 
   if (options.ownShop) {
@@ -221,13 +230,19 @@ int main(int argc, char** argv) {
     if (status != kGoOn) return status;
   }
 
-  // The adds set a default CSV path of their own; the command's wins.
-  rivulo::ApplyExportOptions(options, ui);
-  rivulo::RunExport(ctx);
+  rivulo::ExportOptions exportOptions = rivulo::ExportOptionsOf(options);
+  if (exportOptions.replace) exportOptions.pairs = ctx.pairsInForce();
+  const rivulo::ExportResult result = rivulo::ExportItems(
+      ctx, [&exportOptions] { return exportOptions; },
+      [&ui](const rivulo::ExportProgress& progress) {
+        using Phase = rivulo::ExportProgress::Phase;
+        const int done = progress.phase == Phase::Done ? progress.items : progress.item - 1;
+        ui.Status(rivulo::ExportStatusText(progress), progress.phase == Phase::Preparing ? 0 : done,
+                  progress.phase == Phase::Preparing ? 0 : progress.items);
+      });
   ui.EndProgress();
 
-  if (CredentialFailed(ui)) return kNoCredential;
-  for (const QString& shown : ui.Shown())
-    if (shown.startsWith(kSomeFailedMessage)) return kSomeFailed;
+  if (result.StoppedBeforeFirstItem()) return kUsage;
+  if (!result.Complete() || !sourcesComplete) return kSomeLost;
   return kAllExported;
 }

@@ -26,6 +26,7 @@
 #include <cstdio>
 
 #include "export/run.h"
+#include "front/control_actions.h"
 #include "sandbox/world.h"
 #include "shell/context.h"
 #include "shell/headless_ui.h"

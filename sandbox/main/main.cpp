@@ -13,7 +13,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "shell/cli_options.h"
+#include "web/folders.h"
 #include "world.h"
 
 #ifdef Q_OS_WIN
@@ -43,7 +43,8 @@ const char kUsage[] =
     "                    primary, mirror, gateway, items, picspace, foreign, search,\n"
     "                    shop:NICK\n"
     "                    or *, and kind delay (ms), drop (1), truncate (bytes),\n"
-    "                    endless (1), error-every (n); may be repeated\n"
+    "                    endless (1), error-every (n), fail-rate (share 0 to 1) with seed (n);\n"
+    "                    may be repeated\n"
     "  --help            this text\n";
 
 void Print(FILE* stream, const QString& text) {

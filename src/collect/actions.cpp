@@ -10,13 +10,8 @@
 
 namespace rivulo {
 
-void SetControlsEnabled(Ui& ui, const QStringList& controls, bool enabled) {
-  for (const QString& name : controls) ui.SetEnabled(name, enabled);
-}
-
 void AppendItem(AppContext& ctx, const QString& id, const QString& title) {
   ctx.items.Append(ItemList::Entry(TrimBlanks(id), title));
-  ctx.ui.SetText(QStringLiteral("Label8"), ItemList::CountLabel(ctx.items.Count()));
   ctx.ui.Pump();
 }
 
@@ -26,6 +21,33 @@ QString DefaultCsvPath(const AppContext& ctx) {
                        QString::number(now.date().day()) + QString::number(now.time().hour()) +
                        QString::number(now.time().minute()) + QStringLiteral(".csv");
   return JoinPath(ctx.folder, name);
+}
+
+CollectionMode CollectionModeOf(const QString& text) {
+  if (text == QStringLiteral("单件商品")) return CollectionMode::Item;
+  if (text == QStringLiteral("整个店铺")) return CollectionMode::Shop;
+  return CollectionMode::Category;
+}
+
+QString AddStatusText(const AddProgress& p) {
+  switch (p.phase) {
+    case AddProgress::Phase::Collecting:
+      return QStringLiteral("正在采集网址...");
+    case AddProgress::Phase::Overflow:
+      return QStringLiteral("共需采集商品列表") + QString::number(p.pages) +
+             QStringLiteral("页，正在采集第") + QString::number(p.page) +
+             QStringLiteral("页，超出的商品网址") + QString::number(p.overflow) +
+             QStringLiteral("条");
+    case AddProgress::Phase::Done:
+      if (p.added > kAddLimit)
+        return QStringLiteral("网址采集完成，成功采集") + QString::number(p.added) +
+               QStringLiteral("条记录，重复记录") + QString::number(p.duplicates) +
+               QStringLiteral("条，超出的") + QString::number(p.overflow) + QStringLiteral("条");
+      return QStringLiteral("网址采集完成，成功采集") + QString::number(p.entries) +
+             QStringLiteral("条记录，重复记录") + QString::number(p.duplicates) +
+             QStringLiteral("条");
+  }
+  return QString();
 }
 
 }  // namespace rivulo

@@ -4,7 +4,9 @@
 #include <QSet>
 #include <limits>
 #include <optional>
+#include <utility>
 
+#include "browser/browser.h"
 #include "collect/actions.h"
 #include "collect/collect.h"
 #include "collect/listpage.h"
@@ -12,6 +14,7 @@
 #include "shell/openweb.h"
 #include "web/files.h"
 #include "web/http.h"
+#include "web/pause.h"
 #include "web/service.h"
 #include "web/text.h"
 
@@ -20,13 +23,6 @@ namespace rivulo {
 namespace {
 
 const QString kHttp = QStringLiteral("http://");
-const QString kAddressBox = QStringLiteral("Text2");
-
-// The controls that would disturb a running add.
-const QStringList kAddControls = {
-    QStringLiteral("Command2"),  QStringLiteral("Command3"),  QStringLiteral("Command7"),
-    QStringLiteral("Command9"),  QStringLiteral("Command11"), QStringLiteral("Command12"),
-    QStringLiteral("Command14"), QStringLiteral("Command15"), kAddressBox};
 
 bool ContainsDomain(const QString& address, const QString& domain) {
   return !TrimBlanks(domain).isEmpty() && address.contains(domain);
@@ -39,7 +35,6 @@ bool CheckAddress(AppContext& ctx, const QString& address, bool single) {
   if (single ? !address.startsWith(kHttp) || !address.contains(QLatin1String("id="))
              : !address.startsWith(kHttp)) {
     ui.Message(single ? QStringLiteral("输入的商品网址有误，请检查！") : QStringLiteral("输入有误，请检查！"));
-    ui.Focus(kAddressBox);
     return false;
   }
   const Config& config = ctx.config;
@@ -71,14 +66,15 @@ QStringList LoadUrlFinderParams(AppContext& ctx) {
 
 // A list page as text. A shop may answer a plain client with an empty page
 // and lead a browser to the real list by a page script: then the address the
-// browser ends on is fetched instead.
-QString FetchListPage(Http& http, const QString& address) {
-  const QString text = http.FetchPageText(address, kLongWait);
-  if (!TrimBlanks(text).isEmpty()) return text;
+// browser ends on is fetched instead. `normal` tells whether the page came
+// with a status below 400.
+Http::PageAnswer FetchListPage(Http& http, const QString& address) {
+  const Http::PageAnswer answer = http.FetchPage(address, kLongWait);
+  if (!answer.normal || !TrimBlanks(answer.text).isEmpty()) return answer;
   // A page past the byte limit is no blank page: the browser engine, which
   // has no such limit, does not get it.
-  if (http.LastBodyTooLong()) return QString();
-  return http.FetchPageText(http.ResolveFinalAddress(address), kLongWait);
+  if (http.LastBodyTooLong()) return answer;
+  return http.FetchPage(http.ResolveFinalAddress(address), kLongWait);
 }
 
 // The title the platform gives for an id; "" when it gives none.
@@ -88,7 +84,8 @@ QString PlatformTitle(const QString& read) {
 
 class AddRun {
  public:
-  explicit AddRun(AppContext& ctx) : ctx_(ctx), ui_(ctx.ui), duplicateSet_(ctx.items) {}
+  AddRun(AppContext& ctx, const AddProgressCallback& progress)
+      : ctx_(ctx), ui_(ctx.ui), progress_(progress), duplicateSet_(ctx.items) {}
 
   void Single(const QString& address) {
     TopClient& top = ctx_.top();
@@ -101,14 +98,23 @@ class AddRun {
     }
     AppendItem(ctx_, id, title);
     duplicateSet_.Add(id);
+    ++appended_;
   }
 
   void Walk(const QString& address, bool wholeShop, const QStringList& params) {
     ctx_.top().PickRandomCredential();
     const QString list =
         wholeShop ? ShopListAddress(address, params) : CategoryListAddress(address, params);
-    const QString first = FetchListPage(ctx_.http, list);
-    if (!TrimBlanks(first).isEmpty()) {
+    // The first page gives the page count: without it no page is walked, so
+    // it is asked once more, and recorded when it stays unreadable.
+    Http::PageAnswer answer = FetchListPage(ctx_.http, list);
+    if (!answer.normal || TrimBlanks(answer.text).isEmpty()) {
+      PauseFor(ctx_.config.Millis(QStringLiteral("collect/page_retry_ms")));
+      answer = FetchListPage(ctx_.http, list);
+    }
+    const QString first = answer.text;
+    if (!answer.normal || TrimBlanks(first).isEmpty()) unreadPages_ << list;
+    if (answer.normal && !TrimBlanks(first).isEmpty()) {
       const QString count = PageCountText(first, params);
       if (IsNumber(count)) {
         // Beyond the range of a page number nothing is real; the idle rule
@@ -119,47 +125,101 @@ class AddRun {
     }
     const QString join = params.value(finder::kPageJoin);
     // A shop that announces an absurd page count, or answers its last page
-    // for every page number, must not keep the run going for ever.
+    // (or any page already read) for every page number, must not keep the
+    // run going for ever: pages in a row that bring no new id end the walk.
+    // Only pages that were read count: a page that could not be read says
+    // nothing about where the shop ends.
     const int idleLimit = std::max(1, ctx_.config.Number(QStringLiteral("collect/idle_pages")));
     const long long pageLimit = std::max<qint64>(1, ctx_.config.Bytes(QStringLiteral("collect/max_pages")));
     int idle = 0;
-    QStringList previousIds;
-    long long p = 1;
-    for (; p <= pageCount_ && idle < idleLimit; ++p) {
+    QSet<QString> seenIds;
+    for (long long p = 1; p <= pageCount_ && idle < idleLimit && !ctx_.closing; ++p) {
       // Past the page cap, or with the overflow file full, the pages are
       // left unread and reported.
       if (p > pageLimit || OverflowFull()) {
         pagesNotRead_ = pageCount_ - p + 1;
         break;
       }
-      const QString page = FetchListPage(ctx_.http, list + join + QString::number(p));
-      QStringList ids;
-      if (!TrimBlanks(page).isEmpty()) ids = WalkPage(page, p, params);
-      idle = (ids.isEmpty() || ids == previousIds) ? idle + 1 : 0;
-      previousIds = ids;
+      const QString pageAddress = list + join + QString::number(p);
+      std::optional<QString> page = ReadListPage(pageAddress, params);
+      if (!page && !ctx_.closing) {
+        PauseFor(ctx_.config.Millis(QStringLiteral("collect/page_retry_ms")));
+        page = ReadListPage(pageAddress, params);
+      }
+      if (!page) {
+        unreadPages_ << pageAddress;
+        continue;
+      }
+      bool newId = false;
+      for (const QString& id : WalkPage(*page, p, params)) {
+        if (seenIds.contains(id)) continue;
+        seenIds.insert(id);
+        newId = true;
+      }
+      idle = newId ? 0 : idle + 1;
       ui_.Pump();
     }
   }
 
-  // List pages the walk left unread for its caps.
-  long long PagesNotRead() const { return pagesNotRead_; }
-
-  void Finish() {
+  // The end of the run: the final status line, the report of the pages
+  // that could not be read, and what the run did.
+  AddResult Finish() {
+    AddResult result;
+    result.added = appended_;
+    result.duplicates = duplicates_;
+    result.overflow = overflow_;
+    if (!overflowFile_.fileName().isEmpty()) {
+      overflowFile_.close();
+      result.overflowFile = overflowFile_.fileName();
+      result.overflowLost = overflowLost_;
+    }
+    AddProgress done;
+    done.phase = AddProgress::Phase::Done;
+    done.added = added_;
+    done.duplicates = duplicates_;
+    done.overflow = overflow_;
+    done.entries = ctx_.items.Count();
+    Report(done);
+    if (overflowLost_)
+      ui_.Message(QStringLiteral("无法写入文件，超出的网址没有全部记录：") + result.overflowFile);
     if (pagesNotRead_ > 0 || overflowNotWritten_ > 0)
       ui_.Message(CapReport(pageCount_, pagesNotRead_, overflowNotWritten_));
-    if (added_ > kAddLimit) {
-      overflowFile_.close();
-      ui_.SetStatus(QStringLiteral("网址采集完成，成功采集") + QString::number(added_) +
-                    QStringLiteral("条记录，重复记录") + QString::number(duplicates_) +
-                    QStringLiteral("条，超出的") + QString::number(overflow_) + QStringLiteral("条"));
-    } else {
-      ui_.SetStatus(QStringLiteral("网址采集完成，成功采集") + QString::number(ctx_.items.Count()) +
-                    QStringLiteral("条记录，重复记录") + QString::number(duplicates_) +
-                    QStringLiteral("条"));
+    result.unreadPages = unreadPages_;
+    if (!unreadPages_.isEmpty()) {
+      // Appended: an earlier walk of this program run may have left its own.
+      result.unreadPagesFile = ctx_.WorkingFile(kUnreadPagesFile);
+      QFile file(result.unreadPagesFile);
+      QByteArray lines;
+      for (const QString& page : unreadPages_) lines += GbkLine(page);
+      const auto mode = ctx_.unreadPagesStarted ? QIODevice::Append : QIODevice::Truncate;
+      const bool written = file.open(QIODevice::WriteOnly | mode) &&
+                           file.write(lines) == lines.size() && file.flush();
+      ctx_.unreadPagesStarted = ctx_.unreadPagesStarted || written;
+      QString message = QStringLiteral("有%1个商品列表页没有读取成功，可能缺少部分商品")
+                            .arg(unreadPages_.size());
+      message += written ? QStringLiteral("，列表页网址记录在‘") + kUnreadPagesFile +
+                               QStringLiteral("’")
+                         : QStringLiteral("，无法写入文件：") + result.unreadPagesFile;
+      ui_.Message(message);
     }
+    return result;
   }
 
  private:
+  void Report(const AddProgress& p) {
+    if (progress_) progress_(p);
+  }
+
+  // The page when it answered normally with one of the item regions, after
+  // the browser fallback for a blank page; nothing when it could not be
+  // read.
+  std::optional<QString> ReadListPage(const QString& address, const QStringList& params) {
+    const Http::PageAnswer answer = FetchListPage(ctx_.http, address);
+    if (!answer.normal || TrimBlanks(answer.text).isEmpty() || !HasItemRegion(answer.text, params))
+      return std::nullopt;
+    return answer.text;
+  }
+
   // The ids the page gave, in page order.
   QStringList WalkPage(const QString& page, long long p, const QStringList& params) {
     QStringList ids;
@@ -194,6 +254,7 @@ class AddRun {
     AppendItem(ctx_, id, title);
     duplicateSet_.Add(id);
     ++added_;
+    ++appended_;
   }
 
   // Beyond the limit the address goes to the overflow file for a later
@@ -203,20 +264,34 @@ class AddRun {
       ui_.Message(QStringLiteral(
           "为了保证数据下载的完整性，一次下载2000件商品以内，其他的网址记录在‘超出的网址.txt’，以后用导入网址的方式，再下载"));
       overflowFile_.setFileName(ctx_.WorkingFile(kAddOverflowFile));
-      // A file that cannot be created loses its lines; the run goes on.
-      overflowFile_.open(QIODevice::WriteOnly | QIODevice::Truncate);
+      // The first overflow of a program run replaces an old file; a later
+      // one goes after it, so that no earlier overflow is lost.
+      const auto mode = ctx_.overflowStarted ? QIODevice::Append : QIODevice::Truncate;
+      if (overflowFile_.open(QIODevice::WriteOnly | mode))
+        ctx_.overflowStarted = true;
+      else
+        overflowLost_ = true;
     }
     if (OverflowFull()) {
       ++overflowNotWritten_;
       return;
     }
-    if (overflowFile_.isOpen())
-      overflowFile_.write(GbkLine(ItemPageAddress(id, ctx_.config.ItemHost())));
+    if (overflowFile_.isOpen()) {
+      const QByteArray line = GbkLine(ItemPageAddress(id, ctx_.config.ItemHost()));
+      // A line the file does not take is lost: the run says so at its end.
+      if (overflowFile_.write(line) != line.size() || !overflowFile_.flush()) {
+        overflowLost_ = true;
+        overflowFile_.close();
+      }
+    }
     ++added_;
     ++overflow_;
-    ui_.SetStatus(QStringLiteral("共需采集商品列表") + QString::number(pageCount_) +
-                  QStringLiteral("页，正在采集第") + QString::number(p) +
-                  QStringLiteral("页，超出的商品网址") + QString::number(overflow_) + QStringLiteral("条"));
+    AddProgress progress;
+    progress.phase = AddProgress::Phase::Overflow;
+    progress.pages = pageCount_;
+    progress.page = p;
+    progress.overflow = overflow_;
+    Report(progress);
   }
 
   bool OverflowFull() const {
@@ -225,44 +300,47 @@ class AddRun {
 
   AppContext& ctx_;
   Ui& ui_;
+  const AddProgressCallback& progress_;
   DuplicateSet duplicateSet_;
-  long long pagesNotRead_ = 0;
-  long long overflowNotWritten_ = 0;
-  long long added_ = 0;
+  long long added_ = 0;     // the added counter: entries and overflow lines
+  long long appended_ = 0;  // entries appended
   long long duplicates_ = 0;
   long long overflow_ = 0;
   long long pageCount_ = 0;
   QFile overflowFile_;
+  bool overflowLost_ = false;
+  QStringList unreadPages_;
+  long long pagesNotRead_ = 0;       // past the page cap or a full overflow file
+  long long overflowNotWritten_ = 0;  // addresses a full overflow file did not take
 };
 
 }  // namespace
 
-void RunAdd(AppContext& ctx) {
-  Ui& ui = ctx.ui;
-  const QString address = ui.Text(kAddressBox);
-  const QString mode = ui.Text(QStringLiteral("Combo1"));
-  const bool single = mode == QStringLiteral("单件商品");
-  const bool wholeShop = mode == QStringLiteral("整个店铺");
-  if (!CheckAddress(ctx, address, single)) return;
-
-  SetControlsEnabled(ui, kAddControls, false);
-  const QStringList params = LoadUrlFinderParams(ctx);
-  if (!ctx.top().EnsureCredentialPool()) {
-    // New App parameters are the way out; they take effect at the next start.
-    ui.SetEnabled(QStringLiteral("Command15"), true);
-    return;
+AddResult CollectAddresses(AppContext& ctx, const AddRequest& request,
+                           const AddProgressCallback& progress) {
+  AddResult refused;
+  const bool single = request.mode == CollectionMode::Item;
+  if (!CheckAddress(ctx, request.address, single)) {
+    refused.outcome = AddResult::Outcome::AddressRefused;
+    return refused;
   }
 
-  AddRun run(ctx);
-  ui.SetStatus(QStringLiteral("正在采集网址..."));
-  if (single)
-    run.Single(address);
-  else
-    run.Walk(address, wholeShop, params);
+  const QStringList params = LoadUrlFinderParams(ctx);
+  if (!ctx.CheckCredentials()) {
+    refused.outcome = AddResult::Outcome::NoCredential;
+    return refused;
+  }
 
-  ui.SetText(QStringLiteral("Text1"), DefaultCsvPath(ctx));
-  run.Finish();
-  SetControlsEnabled(ui, kAddControls, true);
+  // A shop may lead only a browser to its list: the walk resolves such
+  // pages with the browser engine.
+  if (!ctx.http.HasResolverFactory()) ctx.http.SetResolverFactory(MakeBrowserResolver);
+  AddRun run(ctx, progress);
+  if (progress) progress(AddProgress());
+  if (single)
+    run.Single(request.address);
+  else
+    run.Walk(request.address, request.mode == CollectionMode::Shop, params);
+  return run.Finish();
 }
 
 }  // namespace rivulo

@@ -17,12 +17,6 @@ namespace {
 
 bool IsLineEnd(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
 
-// The buttons the import disables; the address box stays usable.
-const QStringList kImportControls = {
-    QStringLiteral("Command2"),  QStringLiteral("Command3"),  QStringLiteral("Command9"),
-    QStringLiteral("Command11"), QStringLiteral("Command12"), QStringLiteral("Command7"),
-    QStringLiteral("Command14"), QStringLiteral("Command15")};
-
 // A chosen file name is taken only when it names a text file somewhere.
 bool AcceptedFileName(const QString& name) {
   return TrimBlanks(name).contains(QLatin1String("txt"));
@@ -82,23 +76,25 @@ bool IsImportableAddress(const QString& field) {
          field.size() > 20;
 }
 
-void RunImport(AppContext& ctx) {
-  Ui& ui = ctx.ui;
-  const QString path = ui.OpenFileName(kAddressFileFilter);
-  if (path.isEmpty() || !AcceptedFileName(path)) return;
-
-  SetControlsEnabled(ui, kImportControls, false);
-  // A failed check has told the user; the buttons stay off until a restart
-  // brings working App parameters.
-  if (!ctx.top().EnsureCredentialPool()) return;
+ImportResult ImportAddresses(AppContext& ctx, const ImportRequest& request) {
+  const QString& path = request.file;
+  ImportResult result;
+  if (path.isEmpty() || !AcceptedFileName(path)) {
+    result.outcome = ImportResult::Outcome::NotAnAddressFile;
+    return result;
+  }
+  if (!ctx.CheckCredentials()) {
+    result.outcome = ImportResult::Outcome::NoCredential;
+    return result;
+  }
 
   // A file past the size of any real list is refused before it is read.
   const qint64 fileLimit = ctx.config.Bytes(QStringLiteral("collect/address_file_bytes"));
   QFile file(path);
   if (file.size() > fileLimit) {
-    ui.Message(QStringLiteral("网址文件太大（超过%1字节），没有导入").arg(fileLimit));
-    SetControlsEnabled(ui, kImportControls, true);
-    return;
+    ctx.ui.Message(QStringLiteral("网址文件太大（超过%1字节），没有导入").arg(fileLimit));
+    result.outcome = ImportResult::Outcome::TooLarge;
+    return result;
   }
   const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.read(fileLimit) : QByteArray();
 
@@ -118,18 +114,27 @@ void RunImport(AppContext& ctx) {
       continue;
     }
     ++overflowLines;
-    if (!overflow.isOpen() && overflow.fileName().isEmpty()) {
-      ui.Message(QStringLiteral("只导入前1000个商品网址，后面网址将放在‘超出的网址.txt’文件中"));
+    if (overflow.fileName().isEmpty()) {
+      ctx.ui.Message(QStringLiteral("只导入前1000个商品网址，后面网址将放在‘超出的网址.txt’文件中"));
       overflow.setFileName(ctx.WorkingFile(QStringLiteral("超出的网址") +
                                            QString::number(ctx.clock().time().second()) +
                                            QStringLiteral(".txt")));
-      // A file that cannot be created loses its lines; the list part goes on.
-      overflow.open(QIODevice::WriteOnly | QIODevice::Truncate);
+      result.overflowFile = overflow.fileName();
+      if (!overflow.open(QIODevice::WriteOnly | QIODevice::Truncate)) result.overflowLost = true;
     }
-    if (overflow.isOpen()) overflow.write(GbkLine(field));
+    ++result.overflow;
+    const QByteArray line = GbkLine(field);
+    if (overflow.isOpen() && overflow.write(line) != line.size()) {
+      result.overflowLost = true;
+      overflow.close();
+    }
   }
+  if (overflow.isOpen() && !overflow.flush()) result.overflowLost = true;
   overflow.close();
-  if (notWritten > 0) ui.Message(CapReport(0, 0, notWritten));
+  // The list part goes on; the user is told which lines are not kept.
+  if (result.overflowLost)
+    ctx.ui.Message(QStringLiteral("无法写入文件，超出的网址没有全部记录：") + result.overflowFile);
+  if (notWritten > 0) ctx.ui.Message(CapReport(0, 0, notWritten));
 
   TopClient& top = ctx.top();
   top.PickRandomCredential();
@@ -139,17 +144,14 @@ void RunImport(AppContext& ctx) {
     if (IsNumber(id) && NumberValue(id) > 0)
       title = DecodeEntities(top.ReadItemFields(TrimBlanks(id), QStringLiteral("title")));
     AppendItem(ctx, id, title);
+    ++result.added;
   }
-
-  ui.SetText(QStringLiteral("Text1"), DefaultCsvPath(ctx));
-  SetControlsEnabled(ui, kImportControls, true);
+  return result;
 }
 
-void RunAddressExport(AppContext& ctx) {
+bool ExportAddresses(AppContext& ctx, const QString& path) {
   Ui& ui = ctx.ui;
-  const QString path = ui.SaveFileName(kAddressFileFilter);
-  if (path.isEmpty() || !AcceptedFileName(path)) return;
-
+  if (path.isEmpty() || !AcceptedFileName(path)) return false;
   QByteArray lines;
   const QString host = ctx.config.ItemHost();
   for (int i = 0; i < ctx.items.Count(); ++i) {
@@ -162,9 +164,10 @@ void RunAddressExport(AppContext& ctx) {
   if (!written) {
     // Saying "done" over a file that is not there would lose the list.
     ui.Message(QStringLiteral("导出网址失败，无法写入文件：") + path);
-    return;
+    return false;
   }
   ui.Message(QStringLiteral("导出") + QString::number(ctx.items.Count()) + QStringLiteral("条网址完成"));
+  return true;
 }
 
 }  // namespace rivulo

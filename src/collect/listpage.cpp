@@ -64,6 +64,20 @@ QString PageCountText(const QString& page, const QStringList& params) {
                                        params.value(kCountSecond + 2)));
 }
 
+bool HasItemRegion(const QString& page, const QStringList& params) {
+  using namespace finder;
+  for (const auto& [start, end] : {std::pair{kRegionAStart, kRegionAEnd},
+                                   std::pair{kRegionBStart, kRegionBEnd},
+                                   std::pair{kRegionCStart, kRegionCEnd}}) {
+    const QString open = params.value(start);
+    const QString close = params.value(end);
+    if (open.isEmpty() || close.isEmpty()) continue;
+    const qsizetype at = page.indexOf(open);
+    if (at >= 0 && page.indexOf(close, at + open.size()) >= 0) return true;
+  }
+  return false;
+}
+
 ListPageCursor::ListPageCursor(const QString& page, const QStringList& params) : params_(params) {
   using namespace finder;
   struct Layout {

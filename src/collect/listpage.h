@@ -67,6 +67,11 @@ QString CategoryListAddress(const QString& address, const QStringList& params);
 // through CleanText. "" when neither gives one.
 QString PageCountText(const QString& page, const QStringList& params);
 
+// Whether the page holds one of the item regions, opened and closed, even
+// an empty one: a page without any is not a list page (a notice, an error
+// page, a page cut off).
+bool HasItemRegion(const QString& page, const QStringList& params);
+
 // Walks the items of one list page. The walk keeps one position in the
 // region: after an item marker, after the id start marker, and, when a
 // title is taken, after the title markers, so that what is found next

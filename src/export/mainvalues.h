@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "export/options.h"
+#include "platform/priceoptions.h"
 
 namespace rivulo {
 

@@ -11,13 +11,12 @@
 #include "export/adjust.h"
 #include "export/layouts.h"
 #include "export/mainvalues.h"
-#include "export/options.h"
 #include "export/paths.h"
 #include "export/pictures.h"
-#include "settings/replacement.h"
 #include "shell/context.h"
 #include "watermark/picturefile.h"
 #include "web/files.h"
+#include "web/pause.h"
 #include "web/service.h"
 #include "web/text.h"
 
@@ -30,34 +29,38 @@ QString FetchRunServiceText(AppContext& context, const QString& page) {
   return context.http.FetchPageText(address, kLongWait);
 }
 
-namespace {
-
-// The controls a run disables from its preparation to its end; the entries
-// of the list cannot change meanwhile.
-const QStringList& RunControls() {
-  static const QStringList kControls = {
-      QStringLiteral("Command2"),  QStringLiteral("Command3"),  QStringLiteral("Command4"),
-      QStringLiteral("Command5"),  QStringLiteral("Command6"),  QStringLiteral("Command7"),
-      QStringLiteral("Command9"),  QStringLiteral("Command10"), QStringLiteral("Command11"),
-      QStringLiteral("Command12"), QStringLiteral("Command13"), QStringLiteral("Command14"),
-      QStringLiteral("Command15"), QStringLiteral("Check1"),    QStringLiteral("Check2"),
-      QStringLiteral("Check3"),    QStringLiteral("Check4"),    QStringLiteral("Check5"),
-      QStringLiteral("Check6"),    QStringLiteral("Check8"),    QStringLiteral("Option1"),
-      QStringLiteral("Option2"),   QStringLiteral("Option3"),   QStringLiteral("Text13"),
-      QStringLiteral("Text14"),    QStringLiteral("Text15"),
-  };
-  return kControls;
+QString ExportStatusText(const ExportProgress& p) {
+  switch (p.phase) {
+    case ExportProgress::Phase::Preparing:
+      return QStringLiteral("开始下载商品内容...");
+    case ExportProgress::Phase::Item:
+      return QStringLiteral("共%1件商品，正在下载第%2件商品").arg(p.items).arg(p.item);
+    case ExportProgress::Phase::Picture:
+      return QStringLiteral("共%1件商品，正在下载第%2件商品，共需下载%3张图片，正在下载第%4张")
+          .arg(p.items)
+          .arg(p.item)
+          .arg(p.pictures)
+          .arg(p.picture);
+    case ExportProgress::Phase::Done:
+      return QStringLiteral("下载完成,共下载%1个，成功下载%2个，下载失败%3个")
+          .arg(p.items)
+          .arg(p.exported)
+          .arg(p.failed);
+  }
+  return QString();
 }
 
-// Enabled again by the own-shop query, not by the end of the run.
-const QString kCategoryImportButton = QStringLiteral("Command13");
+namespace {
 
 const QString kWrongExtension = QStringLiteral("文件名要‘.csv’为扩展名");
 const QString kAllDone = QStringLiteral("下载完成。");
 const QString kSomeFailed = QStringLiteral(
     "有部分商品没有下载成功，请到：未下载成功的商品网址.txt查看，可用‘导入网址’重新导入");
+const QString kPicturesFailed =
+    QStringLiteral("有%1张图片没有下载成功，请到：未下载成功的图片.txt查看");
 const QString kCsvNotCreated = QStringLiteral("无法创建CSV文件：");
 const QString kFolderNotCreated = QStringLiteral("无法创建图片文件夹：");
+const QString kWriteFailed = QStringLiteral("无法写入文件，导出已停止：");
 
 // "使用水印": a stored description picture gets the watermark in force. A
 // picture left alone (too large, a PNG, not stored) stays as downloaded; one
@@ -87,93 +90,156 @@ bool WaitForPath(const QString& path, std::chrono::milliseconds limit) {
   return PathExists(path);
 }
 
+// Everything the run learned about one item before anything of it is
+// written: the row, or why the item fails, and the files that go with it.
+// Gathering (reads and pictures) and writing (in list order) are separate
+// steps over this value.
+struct GatheredItem {
+  QString id;
+  QString address;  // the item page address, for the failure list and the report
+  Layout layout = Layout::Assistant4;
+  QString row;          // empty: no row
+  bool passes = false;  // title and description are there, every read was answered,
+                        // the main values were read, every main picture is stored
+  QList<PictureFailure> failedPictures;
+  // Paipai: the description file beside the pictures.
+  QString descriptionFile;
+  QString descriptionText;
+};
+
+// The state of one item while it is gathered; nothing of it outlives the
+// item.
+struct ItemWork {
+  int number = 0;  // from 1
+  ExportOptions options;
+  QString titleFolderName;
+  QString description;
+  QHash<QString, QString> paipaiTypes;  // address → type code of its download
+  bool readsAnswered = true;
+  GatheredItem item;
+};
+
 class ExportRun {
  public:
-  explicit ExportRun(AppContext& context) : ctx_(context), ui_(context.ui) {}
+  ExportRun(AppContext& context, const ExportOptionsSource& options,
+            const ExportProgressCallback& progress)
+      : ctx_(context), ui_(context.ui), options_(options), progress_(progress) {}
 
-  void Run() {
-    if (!Prepare()) return;
-    for (int i = 0; i < ctx_.items.Count(); ++i) ExportItem(i);
+  ExportResult Run() {
+    if (!Prepare()) return result_;
+    result_.items = ctx_.items.Count();
+    for (int i = 0; i < ctx_.items.Count(); ++i) {
+      if (ctx_.closing) {
+        Stop(ExportResult::Stop::Closed, QString(), i);
+        break;
+      }
+      if (!Write(Gather(i), i)) break;
+    }
     Finish();
+    return result_;
   }
 
  private:
   // The start of the run; false when it ends before the first item.
   bool Prepare();
-  void ExportItem(int index);
-  void RestoreControls();
+  GatheredItem Gather(int index);
+  // Writes the item's row or failure line; false when the run stops.
+  bool Write(const GatheredItem& item, int index);
   void Finish();
 
   // Per item.
-  void DownloadMainPictures(const QStringList& pieces, int itemNumber, int pictureCount);
-  void DownloadDescriptionPictures(const QStringList& addresses, int itemNumber, int firstNumber,
+  void DownloadMainPictures(ItemWork& work, const QStringList& pieces, int pictureCount);
+  void DownloadDescriptionPictures(ItemWork& work, const QStringList& addresses, int firstNumber,
                                    int pictureCount);
-  QString PaipaiRowAndDescriptionFile(const QStringList& mainValues, const QStringList& pieces);
-  void PictureStatus(int itemNumber, int pictureCount, int pictureNumber);
+  // A picture stored, or fetched once more after a pause; "" when it still
+  // failed.
+  QString Download(const QString& address, const QString& target);
+  QStringList PaipaiPictures(const ItemWork& work, const QStringList& pieces);
+  void Report(const ExportProgress& p) {
+    if (progress_) progress_(p);
+  }
+  void PictureProgress(const ItemWork& work, int pictureCount, int pictureNumber) {
+    ExportProgress p;
+    p.phase = ExportProgress::Phase::Picture;
+    p.items = ctx_.items.Count();
+    p.item = work.number;
+    p.pictures = pictureCount;
+    p.picture = pictureNumber;
+    Report(p);
+  }
 
   bool WriteCsv(const QString& text);
-  void WriteFailure(const QString& line);
-  QString Retry(const std::function<QString()>& read) {
-    return ctx_.top().RetryWithEachCredential(read);
+  bool WriteFailure(const QString& address);
+  bool WritePictureReport(const QList<PictureFailure>& failures);
+  // Ends the run early: the entries from `firstNotReached` on go to the
+  // failure list so that they can be imported again.
+  void Stop(ExportResult::Stop why, const QString& path, int firstNotReached);
+  // A read retried with each pair while it is empty; an item whose read
+  // never brought the platform's answer cannot be written from it.
+  QString Retry(ItemWork& work, const std::function<QString()>& read) {
+    const QString result = ctx_.top().RetryWithEachCredential(read);
+    work.readsAnswered = work.readsAnswered && ctx_.top().LastReadAnswered();
+    return result;
+  }
+  // A read that is not retried when empty, only when it failed.
+  QString ReadOnce(ItemWork& work, const std::function<QString()>& read) {
+    const QString result = ctx_.top().RetryWhileUnanswered(read);
+    work.readsAnswered = work.readsAnswered && ctx_.top().LastReadAnswered();
+    return result;
   }
 
   AppContext& ctx_;
   Ui& ui_;
+  const ExportOptionsSource& options_;
+  const ExportProgressCallback& progress_;
+  ExportResult result_;
+  RunNames names_;
+  // Description pictures past the cap of their item, not downloaded: the
+  // items and their count, told at the end of the run.
+  QStringList itemsWithPicturesLeftOut_;
+  int picturesLeftOut_ = 0;
 
   QString csvPath_;
   QString csvFolder_;
   QString pictureFolder_;
   QFile csv_;
   QFile failures_;
+  QFile pictureReport_;
   RunServiceTexts texts_;
-  int succeeded_ = 0;
-  int failed_ = 0;
-
-  // The item being exported.
-  QString id_;
-  CleanedTitle title_;
-  QString titleFolderName_;
-  QString description_;
-  QHash<QString, QString> paipaiTypes_;  // address → type code of its download
-  RunNames names_;
-  // Description pictures past the cap of their item, not downloaded: the
-  // items and their count, told at the end of the run.
-  QStringList itemsWithPicturesLeftOut_;
-  int picturesLeftOut_ = 0;
 };
 
 bool ExportRun::Prepare() {
-  ui_.SetEnabled(QStringLiteral("Command12"), false);
+  const ExportOptions options = options_();
   // The save dialog of some platforms gives "/" separators; the folder
   // rules below look for the platform's own.
-  const QString typed = QDir::toNativeSeparators(ui_.Text(QStringLiteral("Text1")));
+  const QString typed = QDir::toNativeSeparators(options.csvPath);
   if (!typed.endsWith(QLatin1String(".csv"))) {
     ui_.Message(kWrongExtension);
-    ui_.Focus(QStringLiteral("Text1"));
-    ui_.SetEnabled(QStringLiteral("Command12"), true);
+    result_.stop = ExportResult::Stop::WrongExtension;
     return false;
   }
   csvFolder_ = CsvFolder(typed, ctx_.folder);
   pictureFolder_ = PictureFolder(typed, ctx_.folder);
   // A bare file name lies in the application folder, beside its pictures,
   // whatever the working directory is.
-  csvPath_ = typed.contains(PathSeparator()) ? typed
-                                             : JoinPath(csvFolder_, NameFromPath(typed, true));
+  csvPath_ =
+      typed.contains(PathSeparator()) ? typed : JoinPath(csvFolder_, NameFromPath(typed, true));
   if (!PathExists(pictureFolder_)) MakeFolder(pictureFolder_);
-
-  for (const QString& control : RunControls()) ui_.SetEnabled(control, false);
-  succeeded_ = 0;
-  failed_ = 0;
 
   // The failure list lives in the picture folder: without the folder every
   // failed item would be lost without a trace, so the run stops here.
   failures_.setFileName(JoinPath(pictureFolder_, kFailureListName));
   if (!QFileInfo(pictureFolder_).isDir() ||
-      !failures_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    RestoreControls();
+      !failures_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
     ui_.Message(kFolderNotCreated + pictureFolder_);
+    result_.stop = ExportResult::Stop::FolderNotMade;
+    result_.path = pictureFolder_;
     return false;
   }
+  // The report of an earlier run into the same folder would name pictures
+  // this run may well have stored.
+  pictureReport_.setFileName(JoinPath(pictureFolder_, kPictureReportName));
+  if (pictureReport_.exists()) pictureReport_.remove();
 
   texts_.skuFieldList = FetchRunServiceText(ctx_, QStringLiteral("/copy_s1.asp"));
 
@@ -185,12 +251,13 @@ bool ExportRun::Prepare() {
     // the first item instead.
     csv_.close();
     failures_.close();
-    RestoreControls();
     ui_.Message(kCsvNotCreated + csvPath_);
+    result_.stop = ExportResult::Stop::CsvNotCreated;
+    result_.path = csvPath_;
     return false;
   }
 
-  ui_.SetStatus(QStringLiteral("开始下载商品内容..."));
+  Report(ExportProgress());
   texts_.pictureTagMarker = FetchRunServiceText(ctx_, QStringLiteral("/copy_s2.asp"));
   texts_.mainFieldList = FetchRunServiceText(ctx_, QStringLiteral("/copy_s3.asp"));
   texts_.pictureSpaceMarker = FetchRunServiceText(ctx_, QStringLiteral("/copy_s6.asp"));
@@ -209,72 +276,105 @@ bool ExportRun::WriteCsv(const QString& text) {
   return false;
 }
 
-void ExportRun::WriteFailure(const QString& line) {
-  failures_.write(GbkLine(line));
-  failures_.flush();
+bool ExportRun::WriteFailure(const QString& address) {
+  const QByteArray line = GbkLine(address);
+  return failures_.write(line) == line.size() && failures_.flush();
 }
 
-void ExportRun::PictureStatus(int itemNumber, int pictureCount, int pictureNumber) {
-  ui_.SetStatus(QStringLiteral("共%1件商品，正在下载第%2件商品，共需下载%3张图片，正在下载第%4张")
-                    .arg(ctx_.items.Count())
-                    .arg(itemNumber)
-                    .arg(pictureCount)
-                    .arg(pictureNumber));
+bool ExportRun::WritePictureReport(const QList<PictureFailure>& failures) {
+  if (failures.isEmpty()) return true;
+  if (!pictureReport_.isOpen() &&
+      !pictureReport_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    return false;
+  for (const PictureFailure& failure : failures) {
+    const QByteArray line = GbkLine(failure.item + QLatin1Char('\t') + failure.picture);
+    if (pictureReport_.write(line) != line.size()) return false;
+  }
+  return pictureReport_.flush();
 }
 
-void ExportRun::ExportItem(int index) {
+void ExportRun::Stop(ExportResult::Stop why, const QString& path, int firstNotReached) {
+  result_.stop = why;
+  result_.path = path;
+  for (int i = firstNotReached; i < ctx_.items.Count(); ++i) {
+    ++result_.notReached;
+    ++result_.failed;
+    // The failure list may be the file that refused: what it does not take
+    // is still counted and named by the closing message.
+    WriteFailure(
+        ItemPageAddress(TrimBlanks(ItemList::EntryId(ctx_.items.At(i))), ctx_.config.ItemHost()));
+  }
+}
+
+GatheredItem ExportRun::Gather(int index) {
   TopClient& top = ctx_.top();
-  const int itemNumber = index + 1;
+  ItemWork work;
+  work.number = index + 1;
+  GatheredItem& item = work.item;
   ctx_.items.SetSelected(index, true);
-  ui_.SetStatus(QStringLiteral("共%1件商品，正在下载第%2件商品").arg(ctx_.items.Count()).arg(itemNumber));
+  ExportProgress itemProgress;
+  itemProgress.phase = ExportProgress::Phase::Item;
+  itemProgress.items = ctx_.items.Count();
+  itemProgress.item = work.number;
+  Report(itemProgress);
 
   const QString entry = ctx_.items.At(index);
-  id_ = TrimBlanks(ItemList::EntryId(entry));
+  item.id = TrimBlanks(ItemList::EntryId(entry));
+  item.address = ItemPageAddress(item.id, ctx_.config.ItemHost());
+  const QString& id = item.id;
   QString title = CleanText(ItemList::EntryTitle(entry));
+  work.options = options_();
 
   // A fresh pair every seven items spreads the calls over the pool.
   if (index % 7 == 0) top.PickRandomCredential();
-  if (index == 0) WriteCsv(HeaderText(SelectedLayout(ui_)));
 
   // Title.
   if (TrimBlanks(title).isEmpty())
-    title = CleanText(Retry([&] { return top.ReadItemFields(id_, QStringLiteral("title")); }));
-  title_ = TitleCleanUp(title);
-  titleFolderName_ = names_.ItemFolder(TitleFolderName(title_.shortTitle, id_), id_);
+    title = CleanText(Retry(work, [&] { return top.ReadItemFields(id, QStringLiteral("title")); }));
+  const CleanedTitle cleanTitle = TitleCleanUp(title);
+  work.titleFolderName = names_.ItemFolder(TitleFolderName(cleanTitle.shortTitle, id), id);
 
   // Location.
   const QString location = DecodeEntities(
-      CleanText(Retry([&] { return top.ReadItemFields(id_, QStringLiteral("location")); })));
-  const QString state = TextBetween(location, QStringLiteral("<state>"), QStringLiteral("</state>"));
+      CleanText(Retry(work, [&] { return top.ReadItemFields(id, QStringLiteral("location")); })));
+  const QString state =
+      TextBetween(location, QStringLiteral("<state>"), QStringLiteral("</state>"));
   const QString city = TextBetween(location, QStringLiteral("<city>"), QStringLiteral("</city>"));
 
   // Pictures.
-  const Layout layout = SelectedLayout(ui_);
+  const Layout layout = work.options.layout;
   const QString itemEntries = PictureEntries(
-      DecodeEntities(Retry([&] {
-        return top.ReadItemFields(id_, QStringLiteral("item_img.position,item_img.url"));
-      })),
+      DecodeEntities(Retry(work,
+                           [&] {
+                             return top.ReadItemFields(
+                                 id, QStringLiteral("item_img.position,item_img.url"));
+                           })),
       QStringLiteral("</item_img>"), layout);
   const QString propertyEntries = PictureEntries(
-      DecodeEntities(Retry([&] {
-        return top.ReadItemFields(id_, QStringLiteral("prop_img.properties,prop_img.url"));
-      })),
+      DecodeEntities(Retry(work,
+                           [&] {
+                             return top.ReadItemFields(
+                                 id, QStringLiteral("prop_img.properties,prop_img.url"));
+                           })),
       QStringLiteral("</prop_img>"), layout);
   const MainPictures main = MainPicturesOf(itemEntries, propertyEntries, layout);
 
   // Stock-keeping units.
   const QString skuText =
-      QLatin1Char('"') + Retry([&] { return top.ReadItemSkus(id_, texts_.skuFieldList); }) +
+      QLatin1Char('"') +
+      Retry(work, [&] { return top.ReadItemSkus(id, texts_.skuFieldList, options_().price); }) +
       QLatin1Char('"');
 
   // Description.
-  description_ = DescriptionCleanUp(
-      DecodeEntities(Retry([&] { return top.ReadItemFields(id_, QStringLiteral("desc")); })));
-  if (UseReplacementPairs(ui_)) description_ = ApplyReplacementPairs(ctx_.pairsInForce(), description_);
+  work.description = DescriptionCleanUp(
+      DecodeEntities(Retry(work, [&] { return top.ReadItemFields(id, QStringLiteral("desc")); })));
+  if (work.options.replace)
+    work.description = ApplyReplacementPairs(work.options.pairs, work.description);
 
   // Description pictures.
+  const PictureOptions pictures = work.options.pictures;
   QStringList descriptionAddresses;
-  if (!PictureOptions::Read(ui_).noDescriptionPictures) {
+  if (!pictures.noDescriptionPictures) {
     DescriptionMarkers markers;
     markers.tagMarker = texts_.pictureTagMarker;
     markers.spaceMarker = texts_.pictureSpaceMarker;
@@ -285,189 +385,246 @@ void ExportRun::ExportItem(int index) {
     markers.referenceAfter = ctx_.settings.value(slot::kReferenceAfter);
     int leftOut = 0;
     const QString list = DescriptionPictureList(
-        description_, markers, PictureOptions::Read(ui_).onlyPictureSpace,
+        work.description, markers, pictures.onlyPictureSpace,
         ctx_.config.Number(QStringLiteral("export/description_pictures")), &leftOut);
     if (leftOut > 0) {
       picturesLeftOut_ += leftOut;
-      itemsWithPicturesLeftOut_ << id_;
+      itemsWithPicturesLeftOut_ << id;
     }
     const Config& config = ctx_.config;
-    descriptionAddresses = DescriptionPictureAddresses(
-        list, {{config.Text(QStringLiteral("export/rewrite1_from")),
-                config.Text(QStringLiteral("export/rewrite1_to"))},
-               {config.Text(QStringLiteral("export/rewrite2_from")),
-                config.Text(QStringLiteral("export/rewrite2_to"))}});
+    descriptionAddresses =
+        DescriptionPictureAddresses(list, {{config.Text(QStringLiteral("export/rewrite1_from")),
+                                            config.Text(QStringLiteral("export/rewrite1_to"))},
+                                           {config.Text(QStringLiteral("export/rewrite2_from")),
+                                            config.Text(QStringLiteral("export/rewrite2_to"))}});
   }
 
   // Downloads.
   const int pictureCount = int(main.addresses.size() + descriptionAddresses.size());
-  paipaiTypes_.clear();
-  DownloadMainPictures(main.addresses, itemNumber, pictureCount);
-  if (!PictureOptions::Read(ui_).noDescriptionPictures)
-    DownloadDescriptionPictures(descriptionAddresses, itemNumber, int(main.addresses.size()) + 1,
+  work.paipaiTypes.clear();
+  item.layout = layout;
+  DownloadMainPictures(work, main.addresses, pictureCount);
+  // A row whose picture column names files that are not in the pack would
+  // be imported with broken pictures: the item fails instead.
+  const bool mainPicturesStored = item.failedPictures.isEmpty();
+  if (!pictures.noDescriptionPictures)
+    DownloadDescriptionPictures(work, descriptionAddresses, int(main.addresses.size()) + 1,
                                 pictureCount);
 
   // Link removal.
-  if (!PictureOptions::Read(ui_).noDescriptionPictures &&
-      description_.contains(texts_.pictureSpaceMarker))
-    description_ = RemoveTagsContaining(description_, texts_.pictureSpaceMarker);
-  if (RemoveItemLinks(ui_))
-    description_ = RemoveTagsContaining(description_, ctx_.settings.value(slot::kLinkRemovalKey));
+  if (!pictures.noDescriptionPictures && work.description.contains(texts_.pictureSpaceMarker))
+    work.description = RemoveTagsContaining(work.description, texts_.pictureSpaceMarker);
+  if (options_().removeLinks)
+    work.description =
+        RemoveTagsContaining(work.description, ctx_.settings.value(slot::kLinkRemovalKey));
 
   // Food safety, sub-stock, size, weight.
   Assistant5Extras extras;
   extras.foodSafety =
-      Retry([&] { return top.ReadFoodSecurity(id_, QStringLiteral("food_security")); });
-  extras.subStock = CleanText(top.ReadItemFields(id_, QStringLiteral("sub_stock")));
+      Retry(work, [&] { return top.ReadFoodSecurity(id, QStringLiteral("food_security")); });
+  extras.subStock = CleanText(
+      ReadOnce(work, [&] { return top.ReadItemFields(id, QStringLiteral("sub_stock")); }));
   if (TrimBlanks(extras.subStock).isEmpty()) extras.subStock = QStringLiteral("0");
-  extras.size = CleanText(top.ReadItemFields(id_, QStringLiteral("item_size")));
-  extras.weight = CleanText(top.ReadItemFields(id_, QStringLiteral("item_weight")));
+  extras.size = CleanText(
+      ReadOnce(work, [&] { return top.ReadItemFields(id, QStringLiteral("item_size")); }));
+  extras.weight = CleanText(
+      ReadOnce(work, [&] { return top.ReadItemFields(id, QStringLiteral("item_weight")); }));
 
-  // Main values.
-  QStringList values =
-      SplitMainValues(Retry([&] { return top.ReadItemFields(id_, texts_.mainFieldList); }));
+  // Main values. A read that failed or found no item would give a row
+  // without category, price, stock or number.
+  const QString mainRead =
+      Retry(work, [&] { return top.ReadItemFields(id, texts_.mainFieldList); });
+  const bool mainValuesRead = !CleanText(mainRead).isEmpty();
+  QStringList values = SplitMainValues(mainRead);
   ItemFacts facts;
-  facts.title = title_.title;
+  facts.title = cleanTitle.title;
   facts.state = state;
   facts.city = city;
-  facts.description = description_;
+  facts.description = work.description;
   facts.pictureField = main.pictureField;
   facts.skuText = skuText;
-  RewriteMainValues(values, facts, SelectedLayout(ui_), PriceOptions::Read(ui_), OwnShop::Read(ui_));
+  const ExportOptions now = options_();
+  RewriteMainValues(values, facts, now.layout, now.price, now.ownShop);
 
   // Row.
-  const Layout rowLayout = SelectedLayout(ui_);
-  QString row;
-  switch (rowLayout) {
-    case Layout::Assistant4: row = Assistant4Row(values); break;
-    case Layout::Assistant5:
-      extras.sellerNick = OwnShop::Read(ui_).nick;
-      row = Assistant5Row(values, extras);
+  item.layout = now.layout;
+  switch (item.layout) {
+    case Layout::Assistant4:
+      item.row = Assistant4Row(values);
       break;
-    case Layout::Paipai: row = PaipaiRowAndDescriptionFile(values, main.addresses); break;
-  }
-
-  if (!TrimBlanks(row).isEmpty()) {
-    // A row the file did not take is a failed item, to be imported again.
-    const bool passes = TrimBlanks(description_).size() > 2 && TrimBlanks(title_.title).size() > 2;
-    if (passes && WriteCsv(RowRecord(rowLayout, row))) {
-      ++succeeded_;
-    } else {
-      WriteFailure(ItemPageAddress(id_, ctx_.config.ItemHost()));
-      ++failed_;
+    case Layout::Assistant5:
+      extras.sellerNick = now.ownShop.nick;
+      item.row = Assistant5Row(values, extras);
+      break;
+    case Layout::Paipai: {
+      const QString titleFolder = JoinPath(pictureFolder_, work.titleFolderName);
+      if (!PathExists(titleFolder)) {
+        MakeFolder(titleFolder);
+        WaitForPath(titleFolder, ctx_.config.Millis(QStringLiteral("export/title_folder_wait_ms")));
+      }
+      item.descriptionFile = PaipaiDescriptionFileName(id, cleanTitle.shortTitle);
+      item.descriptionText = work.description + QLatin1String("\r\n");
+      item.row = PaipaiRow(values, PaipaiPictures(work, main.addresses), item.descriptionFile);
+      break;
     }
   }
-
-  title_ = CleanedTitle();
-  description_.clear();
+  item.passes = TrimBlanks(work.description).size() > 2 &&
+                TrimBlanks(cleanTitle.title).size() > 2 && mainValuesRead && mainPicturesStored &&
+                work.readsAnswered;
+  return item;
 }
 
-void ExportRun::DownloadMainPictures(const QStringList& pieces, int itemNumber, int pictureCount) {
-  const bool paipai = SelectedLayout(ui_) == Layout::Paipai;
+bool ExportRun::Write(const GatheredItem& item, int index) {
+  if (index == 0 && !WriteCsv(HeaderText(item.layout))) {
+    Stop(ExportResult::Stop::WriteFailed, csvPath_, index);
+    return false;
+  }
+  result_.failedPictures += item.failedPictures;
+  if (!WritePictureReport(item.failedPictures)) {
+    Stop(ExportResult::Stop::WriteFailed, pictureReport_.fileName(), index);
+    return false;
+  }
+  // The Paipai description file is written with the row, whether the row
+  // is then taken or not.
+  if (!item.descriptionFile.isEmpty() &&
+      !WriteGbkFile(JoinPath(pictureFolder_, item.descriptionFile), item.descriptionText)) {
+    Stop(ExportResult::Stop::WriteFailed, JoinPath(pictureFolder_, item.descriptionFile), index);
+    return false;
+  }
+  if (TrimBlanks(item.row).isEmpty()) return true;
+  const bool written = item.passes && WriteCsv(RowRecord(item.layout, item.row));
+  if (written) {
+    ++result_.exported;
+    return true;
+  }
+  ++result_.failed;
+  if (!WriteFailure(item.address)) {
+    Stop(ExportResult::Stop::WriteFailed, failures_.fileName(), index + 1);
+    return false;
+  }
+  // A row the CSV file did not take is a failed item; a file that takes no
+  // row takes none of the rest either.
+  if (item.passes) {
+    Stop(ExportResult::Stop::WriteFailed, csvPath_, index + 1);
+    return false;
+  }
+  return true;
+}
+
+QString ExportRun::Download(const QString& address, const QString& target) {
+  QString type = ctx_.http.DownloadFile(address, target);
+  if (type.isEmpty() && !ctx_.closing) {
+    PauseFor(ctx_.config.Millis(QStringLiteral("export/picture_retry_ms")));
+    type = ctx_.http.DownloadFile(address, target);
+  }
+  return type;
+}
+
+void ExportRun::DownloadMainPictures(ItemWork& work, const QStringList& pieces, int pictureCount) {
+  GatheredItem& item = work.item;
+  const bool paipai = item.layout == Layout::Paipai;
   for (int k = 0; k < pieces.size(); ++k) {
     const QString& piece = pieces.at(k);
-    PictureStatus(itemNumber, pictureCount, k + 1);
+    PictureProgress(work, pictureCount, k + 1);
     if (k == 0 && !PathExists(pictureFolder_)) MakeFolder(pictureFolder_);
     const QString address = TrimBlanks(piece);
-    if (address.startsWith(QLatin1String("http://"))) {
-      if (paipai) {
-        paipaiTypes_[piece] = ctx_.http.DownloadFile(
-            address, JoinPath(pictureFolder_, PaipaiPictureName(piece) + QLatin1String("jpg")));
-      } else {
-        ctx_.http.DownloadFile(address, JoinPath(pictureFolder_, MainPictureFileName(piece)));
-      }
+    // The piece after the last ";" is no picture; any other piece is named
+    // in the row and must be in the pack.
+    if (!address.isEmpty()) {
+      const QString type =
+          !address.startsWith(QLatin1String("http://"))
+              ? QString()
+              : Download(address, paipai ? JoinPath(pictureFolder_,
+                                                    PaipaiPictureName(piece) + QLatin1String("jpg"))
+                                         : JoinPath(pictureFolder_, MainPictureFileName(piece)));
+      if (paipai) work.paipaiTypes[piece] = type;
+      if (type.isEmpty()) item.failedPictures.append({item.address, address});
     }
     ui_.Pump();
   }
 }
 
-void ExportRun::DownloadDescriptionPictures(const QStringList& addresses, int itemNumber,
+void ExportRun::DownloadDescriptionPictures(ItemWork& work, const QStringList& addresses,
                                             int firstNumber, int pictureCount) {
-  const Layout layout = SelectedLayout(ui_);
+  GatheredItem& item = work.item;
+  const Layout layout = item.layout;
   const QString target =
-      layout == Layout::Paipai ? pictureFolder_ : JoinPath(pictureFolder_, titleFolderName_);
+      layout == Layout::Paipai ? pictureFolder_ : JoinPath(pictureFolder_, work.titleFolderName);
   const QString placeholder =
       PlaceholderPictureAddress(ctx_.config.Text(QStringLiteral("export/placeholder_host")));
   PictureReplacements replacements;
   for (int k = 0; k < addresses.size(); ++k) {
     const QString& address = addresses.at(k);
-    PictureStatus(itemNumber, pictureCount, firstNumber + k);
+    PictureProgress(work, pictureCount, firstNumber + k);
     if (k == 0 && !PathExists(target)) MakeFolder(target);
     if (TrimBlanks(address).startsWith(QLatin1String("http://"))) {
       const QString stem = names_.PictureStem(target, address, layout == Layout::Paipai);
       const QString type =
-          ctx_.http.DownloadFile(TrimBlanks(address), JoinPath(target, stem + QLatin1String(".x")));
+          Download(TrimBlanks(address), JoinPath(target, stem + QLatin1String(".x")));
       const QString storedName = stem + QLatin1Char('.') + type;
       const QString storedPath = JoinPath(target, storedName);
       if (!type.isEmpty()) {
-        const QString reference =
-            layout == Layout::Assistant5
-                ? QLatin1String("FILE:///") + csvFolder_ + QLatin1Char('/') +
-                      NameFromPath(csvPath_, false) + QLatin1Char('/') + titleFolderName_ +
-                      QLatin1Char('/') + storedName
-                : storedPath;
+        const QString reference = layout == Layout::Assistant5
+                                      ? QLatin1String("FILE:///") + csvFolder_ + QLatin1Char('/') +
+                                            NameFromPath(csvPath_, false) + QLatin1Char('/') +
+                                            work.titleFolderName + QLatin1Char('/') + storedName
+                                      : storedPath;
         replacements.Add(address, reference);
-      } else if (address.contains(texts_.pictureSpaceMarker)) {
-        replacements.Add(address, layout == Layout::Paipai ? QString() : placeholder);
+      } else {
+        item.failedPictures.append({item.address, TrimBlanks(address)});
+        if (address.contains(texts_.pictureSpaceMarker))
+          replacements.Add(address, layout == Layout::Paipai ? QString() : placeholder);
       }
-      if (PictureOptions::Read(ui_).watermark) WatermarkDescriptionPicture(ctx_, storedPath);
+      if (work.options.pictures.watermark) WatermarkDescriptionPicture(ctx_, storedPath);
     }
     ui_.Pump();
   }
-  description_ = replacements.Apply(description_);
+  work.description = replacements.Apply(work.description);
 }
 
-QString ExportRun::PaipaiRowAndDescriptionFile(const QStringList& mainValues,
-                                               const QStringList& pieces) {
+QStringList ExportRun::PaipaiPictures(const ItemWork& work, const QStringList& pieces) {
   QStringList pictures;
   for (int k = 0; k < pieces.size(); ++k) {
     // The piece after the last ";" is no picture.
     if (k == pieces.size() - 1 && pieces.at(k).isEmpty()) break;
-    pictures << PaipaiPictureName(pieces.at(k)) + paipaiTypes_.value(pieces.at(k));
+    pictures << PaipaiPictureName(pieces.at(k)) + work.paipaiTypes.value(pieces.at(k));
   }
-
-  const QString titleFolder = JoinPath(pictureFolder_, titleFolderName_);
-  if (!PathExists(titleFolder)) {
-    MakeFolder(titleFolder);
-    WaitForPath(titleFolder, ctx_.config.Millis(QStringLiteral("export/title_folder_wait_ms")));
-  }
-
-  const QString fileName = PaipaiDescriptionFileName(id_, title_.shortTitle);
-  WriteGbkFile(JoinPath(pictureFolder_, fileName), description_ + QLatin1String("\r\n"));
-  return PaipaiRow(mainValues, pictures, fileName);
-}
-
-void ExportRun::RestoreControls() {
-  for (const QString& control : RunControls())
-    if (control != kCategoryImportButton) ui_.SetEnabled(control, true);
+  return pictures;
 }
 
 void ExportRun::Finish() {
   csv_.close();
   failures_.close();
-  RestoreControls();
-  ui_.SetStatus(QStringLiteral("下载完成,共下载%1个，成功下载%2个，下载失败%3个")
-                    .arg(ctx_.items.Count())
-                    .arg(succeeded_)
-                    .arg(failed_));
+  pictureReport_.close();
+  ExportProgress done;
+  done.phase = ExportProgress::Phase::Done;
+  done.items = ctx_.items.Count();
+  done.exported = result_.exported;
+  done.failed = result_.failed;
+  Report(done);
+  // The program is going away: no box waits for a person.
+  if (result_.stop == ExportResult::Stop::Closed) return;
+  QString message = result_.failed == 0 ? kAllDone : kSomeFailed;
+  if (!result_.failedPictures.isEmpty())
+    message += QLatin1Char('\n') + kPicturesFailed.arg(result_.failedPictures.size());
   if (picturesLeftOut_ > 0) {
     QStringList ids = itemsWithPicturesLeftOut_.mid(0, 10);
     if (itemsWithPicturesLeftOut_.size() > 10) ids << QStringLiteral("…");
-    ui_.Message(QStringLiteral("%1张描述图片超过每件商品的图片上限，没有下载，保留原网址（商品ID：%2）")
-                    .arg(picturesLeftOut_)
-                    .arg(ids.join(QLatin1Char(','))));
+    message += QLatin1Char('\n') +
+               QStringLiteral("%1张描述图片超过每件商品的图片上限，没有下载，保留原网址（商品ID：%2）")
+                   .arg(picturesLeftOut_)
+                   .arg(ids.join(QLatin1Char(',')));
   }
-  ui_.Message(failed_ == 0 ? kAllDone : kSomeFailed);
+  if (result_.stop == ExportResult::Stop::WriteFailed)
+    message = kWriteFailed + result_.path + QLatin1Char('\n') + message;
+  ui_.Message(message);
 }
 
 }  // namespace
 
-void RunExport(AppContext& context) { ExportRun(context).Run(); }
-
-void RunChooseCsvFile(AppContext& context) {
-  const QString chosen = context.ui.SaveFileName(QStringLiteral("CSV文件(*.csv)|*.csv"));
-  if (!TrimBlanks(chosen).contains(QLatin1String("csv"))) return;
-  context.ui.SetText(QStringLiteral("Text1"), QDir::toNativeSeparators(chosen));
+ExportResult ExportItems(AppContext& context, const ExportOptionsSource& options,
+                         const ExportProgressCallback& progress) {
+  return ExportRun(context, options, progress).Run();
 }
 
 }  // namespace rivulo

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "shell/ui.h"
 #include "web/text.h"
 
 namespace rivulo {
@@ -12,16 +11,6 @@ namespace {
 // mistyped decimals field from building an enormous number text.
 constexpr long long kMaxPriceDecimals = 15;
 }  // namespace
-
-PriceOptions PriceOptions::Read(const Ui& ui) {
-  PriceOptions o;
-  o.adjustPrice = ui.Checked(QStringLiteral("Check1"));
-  o.percent = ui.Text(QStringLiteral("Text13"));
-  o.decimals = ui.Text(QStringLiteral("Text14"));
-  o.uniformStock = ui.Checked(QStringLiteral("Check2"));
-  o.stock = ui.Text(QStringLiteral("Text15"));
-  return o;
-}
 
 QString AdjustedPrice(const QString& price, const PriceOptions& options) {
   if (!options.adjustPrice || !IsNumber(options.percent) || !IsNumber(options.decimals) ||

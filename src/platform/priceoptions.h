@@ -1,22 +1,17 @@
-// Price adjustment and uniform stock, as the main window's controls hold
-// them. The stock-keeping-unit reader and the export's main values apply the
-// same rules, read at the moment they are needed.
+// Price adjustment and uniform stock. The stock-keeping-unit reader and the
+// export's main values apply the same rules.
 #pragma once
 
 #include <QString>
 
 namespace rivulo {
 
-class Ui;
-
 struct PriceOptions {
-  bool adjustPrice = false;   // Check1 "价格调整"
-  QString percent;            // Text13
-  QString decimals;           // Text14 "保留小数位"
-  bool uniformStock = false;  // Check2 "库存调整,统一为"
-  QString stock;              // Text15
-
-  static PriceOptions Read(const Ui& ui);
+  bool adjustPrice = false;   // "价格调整"
+  QString percent = QStringLiteral("100");
+  QString decimals = QStringLiteral("0");  // "保留小数位"
+  bool uniformStock = false;  // "库存调整,统一为"
+  QString stock = QStringLiteral("100");
 };
 
 // The price times the percentage with the chosen decimals (the decimals

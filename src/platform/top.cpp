@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/priceoptions.h"
-#include "shell/ui.h"
 #include "web/http.h"
 #include "web/md5.h"
 #include "web/service.h"
@@ -71,12 +70,44 @@ QString TagValue(const QString& answer, const QString& name) {
   return TextUntil(answer, start, QLatin1String("</") + name + QLatin1Char('>')).value_or(QString());
 }
 
-TopClient::TopClient(Http& http, QStringList& serviceSettings, Credentials& credentials, Ui& ui,
+bool IsPlatformAnswer(const QString& answer, const QString& method) {
+  QString root = method;
+  if (root.startsWith(QLatin1String("taobao."))) root = root.mid(7);
+  root.replace(QLatin1Char('.'), QLatin1Char('_'));
+  root += QLatin1String("_response");
+  const QString text = TrimBlanks(answer);
+  if (text.startsWith(QLatin1Char('{'))) {
+    // JSON: one object whose first member is the response or the error.
+    if (!text.endsWith(QLatin1Char('}'))) return false;
+    const QString first = TrimBlanks(text.mid(1));
+    return first.startsWith(QLatin1Char('"') + root + QLatin1Char('"')) ||
+           first.startsWith(QLatin1String("\"error_response\""));
+  }
+  // XML: after the declaration the root element, opened and closed again.
+  qsizetype at = 0;
+  if (text.startsWith(QLatin1String("<?xml"))) {
+    at = text.indexOf(QLatin1String("?>"));
+    if (at < 0) return false;
+    at += 2;
+  }
+  while (at < text.size() && text.at(at).isSpace()) ++at;
+  for (const QString& name : {root, QStringLiteral("error_response")}) {
+    const QString open = QLatin1Char('<') + name;
+    if (!text.mid(at, open.size() + 1).startsWith(open)) continue;
+    const QChar after = at + open.size() < text.size() ? text.at(at + open.size()) : QChar();
+    if (after != QLatin1Char('>') && after != QLatin1Char(' ') && after != QLatin1Char('/'))
+      continue;
+    if (text.mid(at, open.size() + 2) == open + QLatin1String("/>")) return true;
+    return text.indexOf(QLatin1String("</") + name + QLatin1Char('>'), at) >= 0;
+  }
+  return false;
+}
+
+TopClient::TopClient(Http& http, QStringList& serviceSettings, Credentials& credentials,
                      Clock clock, QRandomGenerator& random)
     : http_(http),
       settings_(serviceSettings),
       credentials_(credentials),
-      ui_(ui),
       clock_(std::move(clock)),
       random_(random) {}
 
@@ -111,13 +142,21 @@ QString TopClient::RequestAddress(const TopRequest& request) const {
 }
 
 QString TopClient::Send(const TopRequest& request) {
-  return http_.FetchPageTextUtf8(RequestAddress(request), kLongWait);
+  // A proxy's error page or a cut-off document is a failed read, retried
+  // like a refusal; searching it for tags would pass its <title> off as the
+  // item's.
+  const QString answer = http_.FetchPageTextUtf8(RequestAddress(request), kLongWait);
+  const bool platform = IsPlatformAnswer(answer, request.method);
+  // "error" names no method: only the error response passes as its answer.
+  lastAnswered_ = platform && !IsPlatformAnswer(answer, QStringLiteral("error"));
+  return platform ? answer : QString();
 }
 
-bool TopClient::EnsureCredentialPool() {
-  if (IsNumber(credentials_.keyField)) return true;
+bool TopClient::PoolCheckNeeded() const { return !IsNumber(credentials_.keyField); }
 
-  ui_.SetWaitingPanel(true);
+bool TopClient::EnsureCredentialPool() {
+  if (!PoolCheckNeeded()) return true;
+
   const QString boundText = settings_.value(slot::kCredentialScanBound);
   long long bound = IsNumber(boundText) ? RoundHalfEven(NumberValue(boundText)) : kDefaultScanBound;
   bound = std::min<long long>(bound, credentials_.rawSlots.size() - 1);
@@ -136,15 +175,11 @@ bool TopClient::EnsureCredentialPool() {
     if (credentials_.pool.size() >= kPoolLimit) break;
   }
 
-  if (credentials_.pool.isEmpty()) {
-    ui_.Message(QStringLiteral("淘宝APP参数错误！！"));
-    return false;
-  }
+  if (credentials_.pool.isEmpty()) return false;
   const AppCredential chosen = credentials_.pool.at(random_.bounded(int(credentials_.pool.size())));
   while (settings_.size() <= slot::kChosenKey) settings_.append(QString());
   settings_[slot::kChosenSecret] = chosen.secret;
   settings_[slot::kChosenKey] = chosen.key;
-  ui_.SetWaitingPanel(false);
   return true;
 }
 
@@ -158,12 +193,30 @@ void TopClient::PickRandomCredential() {
 QString TopClient::RetryWithEachCredential(const std::function<QString()>& read) {
   const QString result = read();
   if (!CleansToEmpty(result)) return result;
+  // One answer of the platform is enough to know the read stands for the
+  // item, also when it was empty.
+  bool answered = lastAnswered_;
   const QList<AppCredential> pool = credentials_.pool;
   for (const AppCredential& pair : pool) {
     credentials_.secretField = pair.secret;
     credentials_.keyField = pair.key;
     const QString again = read();
+    answered = answered || lastAnswered_;
     if (!CleansToEmpty(again)) return again;
+  }
+  lastAnswered_ = answered;
+  return result;
+}
+
+QString TopClient::RetryWhileUnanswered(const std::function<QString()>& read) {
+  const QString result = read();
+  if (lastAnswered_) return result;
+  const QList<AppCredential> pool = credentials_.pool;
+  for (const AppCredential& pair : pool) {
+    credentials_.secretField = pair.secret;
+    credentials_.keyField = pair.key;
+    const QString again = read();
+    if (lastAnswered_) return again;
   }
   return result;
 }
@@ -201,11 +254,11 @@ QString ItemFieldsOfAnswer(const QString& answer, const QString& fields) {
   return any ? values.join(QLatin1Char('\t')) : kEmptyFieldRead;
 }
 
-QString TopClient::ReadItemSkus(const QString& numIid, const QString& fields) {
-  // The options as the window shows them now.
+QString TopClient::ReadItemSkus(const QString& numIid, const QString& fields,
+                                const PriceOptions& options) {
   return SkusOfAnswer(
       Send({kItemGet, {{QStringLiteral("fields"), fields}, {QStringLiteral("num_iid"), numIid}}}),
-      PriceOptions::Read(ui_));
+      options);
 }
 
 QString SkusOfAnswer(const QString& answer, const PriceOptions& options) {

@@ -20,7 +20,7 @@
 namespace rivulo {
 
 class Http;
-class Ui;
+struct PriceOptions;
 
 // One request: the method and its own parameters (name, raw value).
 struct TopRequest {
@@ -45,29 +45,47 @@ QString ItemFieldsOfAnswer(const QString& answer, const QString& fields);
 QString SkusOfAnswer(const QString& answer, const PriceOptions& options);
 QString FoodSecurityOfAnswer(const QString& answer);
 QString SellerCategoriesOfAnswer(const QString& answer);
+// True when `answer` is a whole answer of the platform to `method`: an XML
+// document whose root is the method's response element ("item_get_response"
+// for "taobao.item.get") or "error_response", opened and closed, or the same
+// in the JSON form. An HTML page of a proxy, or a document cut off, is none.
+bool IsPlatformAnswer(const QString& answer, const QString& method);
 
 class TopClient {
  public:
-  // `serviceSettings` are the 43 slots of the companion web service; the
-  // price and stock options of ReadItemSkus are read from `ui` at call time.
-  TopClient(Http& http, QStringList& serviceSettings, Credentials& credentials, Ui& ui,
-            Clock clock, QRandomGenerator& random);
+  // `serviceSettings` are the 43 slots of the companion web service.
+  TopClient(Http& http, QStringList& serviceSettings, Credentials& credentials, Clock clock,
+            QRandomGenerator& random);
 
   // Gateway address (slot 0), "?", the parameters in ascending order with the
   // common ones, "&sign=" and the signature; a nick percent-encoded.
   QString RequestAddress(const TopRequest& request) const;
 
-  // The pool check; does its work only while the App Key field does not hold
-  // a number. False after "淘宝APP参数错误！！" was shown.
+  // True while the App Key field does not hold a number: the next pool
+  // check tries the credentials (the caller shows its waiting panel).
+  bool PoolCheckNeeded() const;
+  // The pool check; does its work only while PoolCheckNeeded(). False when
+  // no pair gave a well-formed item answer for the test item: the caller
+  // tells the user ("淘宝APP参数错误！！").
   bool EnsureCredentialPool();
   void PickRandomCredential();
   // Runs `read` with the current pair, then repeats it with each pool pair
   // in pool order while its result is empty after CleanText; the pair that
   // gave a result stays current. All empty: the first result is given back.
   QString RetryWithEachCredential(const std::function<QString()>& read);
+  // Runs `read` with the current pair, then, while it brought no answer of
+  // the platform (a failed transfer, an error page, a refusal), with each
+  // pool pair in turn. An empty answer of the platform is an answer.
+  QString RetryWhileUnanswered(const std::function<QString()>& read);
+  // Whether the last request brought the platform's answer for the item:
+  // its response document, not an error response, not a page of something
+  // else. A read whose last request was not answered may not stand for the
+  // item's data.
+  bool LastReadAnswered() const { return lastAnswered_; }
 
   QString ReadItemFields(const QString& numIid, const QString& fields);
-  QString ReadItemSkus(const QString& numIid, const QString& fields);
+  // Each unit's price adjusted and its quantity made uniform by `options`.
+  QString ReadItemSkus(const QString& numIid, const QString& fields, const PriceOptions& options);
   QString ReadFoodSecurity(const QString& numIid, const QString& fields);
   QString FirstItemOfSeller(const QString& nick);
   QString ReadSellerCategories(const QString& nick);
@@ -75,12 +93,13 @@ class TopClient {
   Credentials& credentials() { return credentials_; }
 
  private:
+  // The answer, or "" when what came back is no answer of the platform.
   QString Send(const TopRequest& request);
 
   Http& http_;
   QStringList& settings_;
   Credentials& credentials_;
-  Ui& ui_;
+  bool lastAnswered_ = false;
   Clock clock_;
   QRandomGenerator& random_;
 };

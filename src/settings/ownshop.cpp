@@ -58,7 +58,7 @@ OwnShopResult QueryOwnShop(const OwnShopServices& services, const OwnShopRequest
   if (!IsValidOwnNick(request.nick)) return result;
 
   TopClient& top = services.top;
-  if (!top.EnsureCredentialPool()) {
+  if (!(services.checkCredentials ? services.checkCredentials() : top.EnsureCredentialPool())) {
     result.outcome = OwnShopResult::Outcome::PoolCheckFailed;
     return result;
   }

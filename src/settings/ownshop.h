@@ -41,6 +41,8 @@ struct OwnShopServices {
   QString primaryHost;
   QString mirrorHost;
   QString serviceFolder;
+  // The pool check as the caller shows it; empty: the plain check.
+  std::function<bool()> checkCredentials;
 };
 
 struct OwnCategory {

@@ -62,11 +62,27 @@ class AppContext {
   // watermark window's fields and picture while it is loaded.
   std::function<Watermark()> watermarkInForce = [this] { return LoadWatermark(folder); };
 
+  // Set when the program is being closed: a running add or export stops
+  // after the page or item in progress, with nothing cut in half.
+  bool closing = false;
+
+  // Run-wide memory of the add action: an overflow file already written in
+  // this program run takes the next overflow after its lines.
+  bool overflowStarted = false;
+  // The same for the report of list pages that could not be read.
+  bool unreadPagesStarted = false;
+
   TopClient& top() { return *top_; }
+
+  // The pool check with what the user sees of it: the waiting panel while
+  // the credentials are tried, and "淘宝APP参数错误！！" when none works (the
+  // panel then stays). False in that case.
+  bool CheckCredentials();
 
   // What the own-shop query works with.
   OwnShopServices OwnShop() {
-    return {http, top(), settings, config.PrimaryHost(), config.MirrorHost(), serviceFolder};
+    return {http,          top(), settings, config.PrimaryHost(), config.MirrorHost(),
+            serviceFolder, [this] { return CheckCredentials(); }};
   }
   // What the version check and the self-update work with.
   UpdateContext Update() { return {http, config, folder, ui, startProgram}; }

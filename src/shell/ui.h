@@ -1,13 +1,13 @@
 // The seam between the long actions and whoever shows them to the user.
 //
 // The add, import, export and own-shop actions run to completion inside one
-// call. They talk to the user only through this interface: message boxes,
-// file dialogs, the main window's controls (which double as the settings
-// store: export options, own-shop fields, status line, count label) and the
-// waiting panel. The main window implements it over real widgets, the
-// headless command and the tests over a table of control values
-// (HeadlessUi). Controls are named by their object names ("Text13",
-// "Check1", "Label6", ...).
+// call. They show messages, the waiting panel and let the window handle its
+// events through this interface; their requests, options, progress and
+// results are typed values. The main window implements it over real
+// widgets, the headless command and the tests over a table of control
+// values (HeadlessUi). The control accessors serve the window's own wiring
+// (src/front/) and the start-up sequence; controls are named by their object
+// names ("Text13", "Check1", "Label6", ...).
 #pragma once
 
 #include <QString>
@@ -42,9 +42,6 @@ class Ui {
 
   // Lets the window handle pending events (repaint, clicks on live controls).
   virtual void Pump() = 0;
-
-  // Convenience: the status line of the frame "导出过程提示".
-  void SetStatus(const QString& text) { SetText(QStringLiteral("Label6"), text); }
 };
 
 }  // namespace rivulo

@@ -35,6 +35,9 @@ const QMap<QString, QString>& Config::Defaults() {
       {QStringLiteral("collect/max_pages"), QStringLiteral("500")},
       {QStringLiteral("collect/overflow_lines"), QStringLiteral("100000")},
       {QStringLiteral("collect/address_file_bytes"), QStringLiteral("67108864")},
+      // A list page that could not be read is asked once more after this
+      // pause.
+      {QStringLiteral("collect/page_retry_ms"), QStringLiteral("3000")},
       // Export: the placeholder picture for a failed picture-space picture and
       // the two picture-host label rewrites of the description pictures.
       {QStringLiteral("export/placeholder_host"), QStringLiteral("img01.taobaocdn.com")},
@@ -45,6 +48,9 @@ const QMap<QString, QString>& Config::Defaults() {
       {QStringLiteral("export/title_folder_wait_ms"), QStringLiteral("5000")},
       // The most description pictures one item lists and downloads.
       {QStringLiteral("export/description_pictures"), QStringLiteral("500")},
+      // A picture that could not be stored is fetched once more after this
+      // pause.
+      {QStringLiteral("export/picture_retry_ms"), QStringLiteral("2000")},
       // Watermarking: a picture address holding this statistics host is no
       // picture of the item.
       {QStringLiteral("watermark/statistics_host"), QStringLiteral("cnzz.com")},

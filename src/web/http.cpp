@@ -8,7 +8,6 @@
 #include <QStringDecoder>
 #include <QTimer>
 
-#include "web/browser.h"
 #include "web/config.h"
 #include "web/files.h"
 #include "web/text.h"
@@ -111,9 +110,10 @@ bool IsWholeAnswer(const QNetworkReply& reply) {
 // retried: only a time-out is. The body is taken as it arrives; an announced
 // length or a body past `limit` aborts the transfer, which then counts as
 // failed and is not tried again.
-QByteArray Http::Fetch(const QString& address, WaitMode mode, qint64 limit, bool* ok) {
+QByteArray Http::Fetch(const QString& address, WaitMode mode, qint64 limit, bool* ok, int* status) {
   *ok = false;
   lastTooLong_ = false;
+  if (status) *status = 0;
   const QUrl url(address, QUrl::TolerantMode);
   if (!url.isValid()) return QByteArray();
   const auto wait = mode == kShortWait ? shortWait_ : longWait_;
@@ -146,6 +146,7 @@ QByteArray Http::Fetch(const QString& address, WaitMode mode, qint64 limit, bool
       lastTooLong_ = tooLong;
       if (tooLong || !IsWholeAnswer(*reply)) return QByteArray();
       *ok = true;
+      if (status) *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
       return body;
     }
     reply->disconnect();
@@ -179,6 +180,18 @@ QString Http::FetchPageTextUtf8(const QString& address, WaitMode mode) {
   return DecodeBytes(body, QStringLiteral("utf-8"));
 }
 
+Http::PageAnswer Http::FetchPage(const QString& address, WaitMode mode) {
+  PageAnswer answer;
+  if (!MayFetchPage(address)) return answer;
+  bool ok = false;
+  int status = 0;
+  const QByteArray body = Fetch(address, mode, pageBytes_, &ok, &status);
+  if (!ok) return answer;
+  answer.text = DecodeGbk(body);
+  answer.normal = status < 400;
+  return answer;
+}
+
 QByteArray Http::FetchBytes(const QString& address, WaitMode mode) {
   if (!MayFetchPage(address)) return QByteArray();
   bool ok = false;
@@ -192,14 +205,20 @@ QString Http::DownloadFile(const QString& address, const QString& targetPath) {
   const qsizetype query = address.indexOf(QLatin1Char('?'));
   const QString bare = query < 0 ? address : address.left(query);
   bool ok = false;
-  const QByteArray body = Fetch(bare, kLongWait, fileBytes_, &ok);
+  int status = 0;
+  const QByteArray body = Fetch(bare, kLongWait, fileBytes_, &ok, &status);
   if (!ok || body.isEmpty()) return QString();
 
   QString type = PictureTypeOf(body);
   QString path = targetPath;
   const QString ending = targetPath.right(4);
-  if (ending == QLatin1String(".tbi") || ending == QLatin1String(".exe") ||
-      ending == QLatin1String(".rar")) {
+  // An error answer is no picture, whatever its body; a program or archive
+  // is stored as it came (its signature is what decides).
+  const bool program = ending == QLatin1String(".exe") || ending == QLatin1String(".rar");
+  if (!program && status >= 400) return QString();
+  if (ending == QLatin1String(".tbi")) {
+    type = type.isEmpty() ? QString() : QStringLiteral("1");
+  } else if (ending == QLatin1String(".exe") || ending == QLatin1String(".rar")) {
     type = QStringLiteral("1");
   } else {
     // The file name begins after the last separator of either kind: a
@@ -230,7 +249,7 @@ QString Http::DownloadFile(const QString& address, const QString& targetPath) {
 
 QString Http::ResolveFinalAddress(const QString& address) {
   if (!address.startsWith(QLatin1String("http://"))) return QString();
-  if (!resolver_) resolver_ = MakeBrowserResolver();
+  if (!resolver_ && resolverFactory_) resolver_ = resolverFactory_();
   if (!resolver_) return QString();
   return resolver_->Resolve(address, longWait_);
 }

@@ -55,16 +55,29 @@ class Http : public QObject {
   // picture; "" on the failures of FetchPageText.
   QByteArray FetchBytes(const QString& address, WaitMode mode);
 
+  // What a page fetch brought: its text (GBK) and whether the host answered
+  // normally, with a whole answer and a status below 400. An error page has
+  // a text, but it is not the page asked for.
+  struct PageAnswer {
+    QString text;
+    bool normal = false;
+  };
+  PageAnswer FetchPage(const QString& address, WaitMode mode);
+
   // Downloads `address` (without its query part) and stores the body under a
   // name derived from `targetPath`; gives the picture type code of what was
-  // stored, "1" for a ".tbi", ".exe" or ".rar" target stored without type
-  // detection, or "" when nothing was stored. The file is written through a
-  // temporary file renamed into place.
+  // stored, "1" for a ".tbi", ".exe" or ".rar" target stored under its own
+  // name, or "" when nothing was stored. A picture is not stored from an
+  // answer with an error status, nor a ".tbi" (a picture under a neutral
+  // name) whose body is no picture: an error page must not pass for a
+  // picture. An ".exe" or ".rar" is stored whatever the status.
+  // The file is written through a temporary file renamed into place.
   QString DownloadFile(const QString& address, const QString& targetPath);
 
   // The address a browser engine shows after loading `address` and following
   // its redirects, page-script redirects included; "" unless the address
-  // begins with "http://".
+  // begins with "http://", and "" without a resolver (see
+  // SetResolverFactory).
   QString ResolveFinalAddress(const QString& address);
 
   void SetWaits(std::chrono::milliseconds shortWait, std::chrono::milliseconds longWait);
@@ -74,6 +87,12 @@ class Http : public QObject {
   void SetLimits(qint64 pageBytes, qint64 fileBytes);
   // Replaces the browser engine (tests without one).
   void SetResolver(std::unique_ptr<FinalAddressResolver> resolver);
+  // How the resolver is made when the first address is resolved. Only what
+  // needs the browser engine (the add action's list walk) links it and
+  // sets its factory here.
+  using ResolverFactory = std::function<std::unique_ptr<FinalAddressResolver>()>;
+  void SetResolverFactory(ResolverFactory factory) { resolverFactory_ = std::move(factory); }
+  bool HasResolverFactory() const { return bool(resolverFactory_); }
 
   // Whether the last fetch or download failed for going past its byte limit
   // (a page then is no blank page to be tried in the browser engine).
@@ -83,7 +102,10 @@ class Http : public QObject {
   quint64 RequestsSent() const { return requestsSent_; }
 
  private:
-  QByteArray Fetch(const QString& address, WaitMode mode, qint64 limit, bool* ok);
+  // `status`, when given, receives the HTTP status of the answer (0 when
+  // there was none).
+  QByteArray Fetch(const QString& address, WaitMode mode, qint64 limit, bool* ok,
+                   int* status = nullptr);
 
   QNetworkAccessManager* manager_;
   std::chrono::milliseconds shortWait_;
@@ -91,6 +113,7 @@ class Http : public QObject {
   qint64 pageBytes_ = kDefaultPageBytes;
   qint64 fileBytes_ = kDefaultFileBytes;
   std::unique_ptr<FinalAddressResolver> resolver_;
+  ResolverFactory resolverFactory_;
   quint64 requestsSent_ = 0;
   bool lastTooLong_ = false;
 };

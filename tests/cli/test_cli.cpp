@@ -16,7 +16,7 @@
 #include <QtTest>
 #include <csignal>
 
-#include "collect/collect.h"
+#include "front/control_actions.h"
 #include "export/run.h"
 #include "shell/context.h"
 #include "shell/headless_ui.h"
@@ -24,6 +24,7 @@
 #include "web/files.h"
 #include "web/http.h"
 #include "web/text.h"
+#include "servicekit.h"
 #include "world.h"
 
 #ifndef Q_OS_WIN
@@ -36,6 +37,7 @@ const QString kDemo = QStringLiteral(RIVULO_SOURCE_DIR "/sandbox/catalogs/demo.j
 const QString kShop = QStringLiteral("青柠小铺");
 const QString kDeletedItem = QStringLiteral("40718263547");
 const QString kFailureList = QStringLiteral("未下载成功的商品网址.txt");
+const QString kDemoDone = QStringLiteral("下载完成。\n有2张图片没有下载成功，请到：未下载成功的图片.txt查看");
 
 // Nothing here waits for a time-out, so the waits only bound a failure.
 const QMap<QString, QString> kWaits = {{"web/short_wait_ms", "2000"}, {"web/long_wait_ms", "5000"}};
@@ -172,7 +174,7 @@ class TestCli : public QObject {
       ui.SetText("Text11", ",1,2,");
       ui.SetText("Text8", "店主");
       rivulo::RunExport(ctx);
-      QCOMPARE(ui.messages.last(), QString("下载完成。"));
+      QCOMPARE(ui.messages.last(), kDemoDone);
       rivulo::SetApplicationFolder(QString());
     }
     const QByteArray windowCsv = ReadAll(csv);
@@ -189,13 +191,15 @@ class TestCli : public QObject {
                                  "--postage-id", "556677", "--location", "浙江/宁波",
                                  "--seller-cids", ",1,2,", "--seller-nick", "店主"}));
     // clang-format on
-    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    // Two description pictures of the demo shop are broken: every item is a
+    // row, but the pack is not whole.
+    QVERIFY2(run.exitCode == 1, qPrintable(run.err));
     QVERIFY(ReadAll(csv) == windowCsv);
     QCOMPARE(Listing(pictures), windowPictures);
     // Not a terminal: each status line once, the closing message on its own.
     QVERIFY(run.out.endsWith("下载完成,共下载29个，成功下载29个，下载失败0个\n"));
     QCOMPARE(run.out.count("共29件商品，正在下载第29件商品\n"), 1);
-    QCOMPARE(run.err, QString("下载完成。\n"));
+    QCOMPARE(run.err, kDemoDone + "\n");
   }
 
   // The own-shop query fills the rows as the same values given by hand do;
@@ -262,6 +266,125 @@ class TestCli : public QObject {
     QVERIFY(rows.indexOf("40718263520") < rows.indexOf("40718263521"));
     QCOMPARE(QString::fromLatin1(ReadAll(out.filePath("mixed/" + kFailureList))).trimmed(),
              ItemAddress(kDeletedItem));
+  }
+
+  // Faults of the offline world, through the command: every item of the
+  // shop ends as a row, a failure line, or on a list page the report names;
+  // the picture report names exactly the main pictures missing from the
+  // pack, and no row holds an error page's text; the exit status says that
+  // something was lost. ({folder} stands for the service folder.)
+  void faultsLoseNothing_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("noRows");  // the fault leaves no item whole
+    QTest::newRow("list pages, every third") << "shop:青柠小铺/search.htm:error-every=3" << false;
+    QTest::newRow("list pages, one in three") << "shop:青柠小铺/search.htm:fail-rate=0.34,seed=7"
+                                              << false;
+    QTest::newRow("main pictures dropped") << "picspace/bao:drop=1" << true;
+    QTest::newRow("pictures, error pages") << "picspace/:fail-rate=0.3,seed=7" << false;
+    QTest::newRow("main values dropped") << "primary/soft/velmora/{folder}/copy_s3.asp:drop=1"
+                                         << true;
+    QTest::newRow("gateway, error pages") << "gateway/router/rest:fail-rate=0.3,seed=7" << false;
+  }
+  void faultsLoseNothing() {
+    QFETCH(QString, fault);
+    QFETCH(bool, noRows);
+    sandbox::World world;
+    sandbox::WorldOptions options;
+    options.catalogPath = kDemo;
+    QString error;
+    QVERIFY2(world.Start(options, &error), qPrintable(error));
+    QTemporaryDir app;
+    QVERIFY(world.WriteIni(app.path(), &error,
+                           {{"web/short_wait_ms", "2000"},
+                            {"web/long_wait_ms", "5000"},
+                            {"collect/page_retry_ms", "1"},
+                            {"export/picture_retry_ms", "1"}}));
+    const QString folder = world.KitVariables().value(
+        "folder", servicekit::DefaultVariables().value("folder"));
+    QVERIFY2(world.ApplyFaults(QString(fault).replace("{folder}", folder), &error),
+             qPrintable(error));
+    QTemporaryDir out;
+    const QString csv = out.filePath("shop.csv");
+    const Run run = Cli({"--app-dir", app.path(), "--shop", world.ShopRoot(kShop), "--layout", "5x",
+                         "--csv", csv});
+    for (const QString& name : world.ServerNames()) world.Server(name)->ClearFaults();
+
+    const QByteArray bytes = ReadAll(csv);
+    const QString rows = QString::fromUtf16(
+        reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    const QString failures = QString::fromLatin1(ReadAll(out.filePath("shop/" + kFailureList)));
+    const QString report =
+        rivulo::DecodeGbk(ReadAll(out.filePath("shop/" + rivulo::kPictureReportName)));
+    // The unread pages as the shop shows them now; the first list page, which
+    // gives the page count, covers the whole shop.
+    QStringList pages;
+    bool countPageUnread = false;
+    for (const QString& line :
+         rivulo::DecodeGbk(ReadAll(app.filePath(rivulo::kUnreadPagesFile))).split("\r\n")) {
+      if (line.isEmpty()) continue;
+      countPageUnread = countPageUnread || !line.contains("pageNo=");
+      pages << rivulo::Http(std::chrono::milliseconds(2000), std::chrono::milliseconds(5000))
+                   .FetchPageText(line, rivulo::kLongWait);
+    }
+
+    int exported = 0;
+    QStringList mainPictures;  // "item address TAB picture address"
+    QStringList missing;       // those not in the pack
+    for (const sandbox::CatalogItem* item : world.catalog().ShopItems(kShop)) {
+      const QString id = item->numIid;
+      if (item->deleted) continue;  // not on the shop's pages
+      const bool row = rows.contains("\t" + id + "\t");
+      const bool failed = failures.contains("id=" + id + "\r\n");
+      bool onUnreadPage = countPageUnread;
+      for (const QString& page : pages) onUnreadPage = onUnreadPage || page.contains(id);
+      QVERIFY2(int(row) + int(failed) == 1 || (!row && !failed && onUnreadPage),
+               qPrintable(id + QString(" row %1 failed %2 unread page %3: ")
+                                   .arg(row).arg(failed).arg(onUnreadPage) + run.err));
+      exported += row;
+      for (const QString& list : {QStringLiteral("item_imgs"), QStringLiteral("prop_imgs")})
+        for (const auto& entry : item->lists.value(list)) {
+          const QString url = entry.value("url");
+          const QString file = QString(QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Md5)
+                                           .toHex()) + ".tbi";
+          const QString line = rivulo::ItemPageAddress(id, world.Settings().ItemHost()) + "\t" + url;
+          mainPictures << line;
+          if (!QFileInfo::exists(out.filePath("shop/" + file))) {
+            // A row names only pictures of the pack.
+            QVERIFY2(!row, qPrintable(line));
+            missing << line;
+          }
+        }
+    }
+    // Every main picture the report names is missing from the pack, and
+    // every one missing of an item whose pictures were fetched is named.
+    QStringList reported;
+    for (const QString& line : report.split("\r\n"))
+      if (mainPictures.contains(line)) reported << line;
+    for (const QString& line : reported) QVERIFY2(missing.contains(line), qPrintable(line));
+    for (const QString& line : missing) {
+      const QString item = line.section('\t', 0, 0);
+      if (report.contains(item + "\t")) QVERIFY2(reported.contains(line), qPrintable(line));
+    }
+    if (noRows) QCOMPARE(exported, 0);
+    QVERIFY(!rows.contains("Internal Server Error"));
+    // The demo shop's two broken description pictures alone make the pack
+    // incomplete.
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.err.contains(pages.isEmpty() ? "下载" : "个商品列表页没有读取成功"));
+  }
+
+  // A picture folder that cannot be made stops the export before its first
+  // item: nothing was exported, and the status says so.
+  void pictureFolderCannotBeMade() {
+    QTemporaryDir out;
+    QFile blocker(out.filePath("pack"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const Run run = Cli(CliArgs({"--item", ItemAddress("40718263520"), "--layout", "4x", "--csv",
+                                 out.filePath("pack.csv")}));
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains("无法创建图片文件夹："), qPrintable(run.err));
+    QVERIFY(!QFileInfo::exists(out.filePath("pack.csv")));
   }
 
   // --watermark draws the watermark of "setsy.txt" into the description
@@ -435,6 +558,9 @@ class TestCli : public QObject {
     QTest::newRow("no kinds") << "gateway/router" << false << "";
     QTest::newRow("unknown kind") << "gateway/:explode=1" << false << "";
     QTest::newRow("not a number") << "gateway/:delay=soon" << false << "";
+    QTest::newRow("rate") << "shop:青柠小铺/:fail-rate=0.3,seed=7" << true << "shop:青柠小铺|/";
+    QTest::newRow("rate above 1") << "gateway/:fail-rate=1.5" << false << "";
+    QTest::newRow("rate not a share") << "gateway/:fail-rate=0.3x" << false << "";
   }
   void faultSpecifications() {
     QFETCH(QString, spec);
@@ -450,6 +576,26 @@ class TestCli : public QObject {
     QStringList seen;
     for (const auto& f : faults) seen << f.host + "|" + QString::fromStdString(f.prefix);
     QCOMPARE(seen.join(' '), hosts);
+  }
+
+  // A rate fault fails about its share of the calls, the same calls for the
+  // same seed, and other calls for another seed.
+  void rateFaultIsRepeatable() {
+    sandbox::Fault fault;
+    fault.failRate = 0.3;
+    fault.seed = 7;
+    sandbox::Fault other = fault;
+    other.seed = 8;
+    QList<bool> first, again, otherSeed;
+    for (int call = 1; call <= 1000; ++call) {
+      first << sandbox::FailsAtRate(fault, "/search.htm", call);
+      again << sandbox::FailsAtRate(fault, "/search.htm", call);
+      otherSeed << sandbox::FailsAtRate(other, "/search.htm", call);
+    }
+    QCOMPARE(again, first);
+    QVERIFY(otherSeed != first);
+    const auto failed = first.count(true);
+    QVERIFY2(failed > 250 && failed < 350, qPrintable(QString::number(failed)));
   }
 
   // A fault reaches its host and route only.

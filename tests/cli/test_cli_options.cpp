@@ -3,8 +3,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "shell/cli_options.h"
-#include "shell/cli_ui.h"
+#include "cli_options.h"
+#include "cli_ui.h"
 
 using namespace rivulo;
 
@@ -114,7 +114,7 @@ class TestCliOptions : public QObject {
     QCOMPARE(o.ownCategories, (QStringList{"女装", "T恤"}));
   }
 
-  void optionsSetTheWindowsControls() {
+  void optionsOfTheExport() {
     CliOptions o;
     QString error;
     // clang-format off
@@ -126,39 +126,36 @@ class TestCliOptions : public QObject {
                                o, &error),
              qPrintable(error));
     // clang-format on
-    HeadlessUi ui;
-    ApplyExportOptions(o, ui);
-    QVERIFY(ui.Checked("Option2"));
-    QVERIFY(!ui.Checked("Option1"));
-    QVERIFY(!ui.Checked("Option3"));
-    QCOMPARE(ui.Text("Text1"), QString("/x/y.csv"));
-    for (const char* check : {"Check1", "Check2", "Check3", "Check4", "Check5", "Check6", "Check8"})
-      QVERIFY2(ui.Checked(check), check);
-    QCOMPARE(ui.Text("Text13"), QString("120"));
-    QCOMPARE(ui.Text("Text14"), QString("2"));
-    QCOMPARE(ui.Text("Text15"), QString("7"));
-    QCOMPARE(ui.Text("Text9"), QString("123"));
-    QCOMPARE(ui.Text("Text12"), QString("浙江/杭州"));
-    QCOMPARE(ui.Text("Text11"), QString(",1,2,"));
-    QCOMPARE(ui.Text("Text8"), QString("店主"));
+    const ExportOptions e = ExportOptionsOf(o);
+    QCOMPARE(e.layout, Layout::Paipai);
+    QCOMPARE(e.csvPath, QString("/x/y.csv"));
+    QVERIFY(e.price.adjustPrice && e.price.uniformStock && e.replace && e.removeLinks);
+    QVERIFY(e.pictures.noDescriptionPictures && e.pictures.onlyPictureSpace && e.pictures.watermark);
+    QCOMPARE(e.price.percent, QString("120"));
+    QCOMPARE(e.price.decimals, QString("2"));
+    QCOMPARE(e.price.stock, QString("7"));
+    QCOMPARE(e.ownShop.postage, QString("123"));
+    QCOMPARE(e.ownShop.location, QString("浙江/杭州"));
+    QCOMPARE(e.ownShop.categories, QString(",1,2,"));
+    QCOMPARE(e.ownShop.nick, QString("店主"));
   }
 
-  void unsetOptionsKeepTheInitialControls() {
+  void unsetOptionsKeepTheInitialValues() {
     CliOptions o;
     QString error;
     QVERIFY(ParseCliArguments(
         {"--item", "http://i?id=1", "--layout", "5x", "--csv", "a.csv", "--decimals", "1"}, o,
         &error));
-    HeadlessUi ui;
-    ApplyExportOptions(o, ui);
-    QVERIFY(ui.Checked("Option3"));
-    QVERIFY(ui.Checked("Check1"));                // decimals alone switch the adjustment on ...
-    QCOMPARE(ui.Text("Text13"), QString("100"));  // ... at the initial 100 percent
-    QCOMPARE(ui.Text("Text14"), QString("1"));
-    for (const char* check : {"Check2", "Check3", "Check4", "Check5", "Check6", "Check8"})
-      QVERIFY2(!ui.Checked(check), check);
-    QCOMPARE(ui.Text("Text8"), QString("输入掌柜名(淘宝ID)"));
-    QCOMPARE(ui.Text("Text15"), QString("100"));
+    const ExportOptions e = ExportOptionsOf(o);
+    QCOMPARE(e.layout, Layout::Assistant5);
+    QVERIFY(e.price.adjustPrice);                  // decimals alone switch the adjustment on ...
+    QCOMPARE(e.price.percent, QString("100"));     // ... at the initial 100 percent
+    QCOMPARE(e.price.decimals, QString("1"));
+    QVERIFY(!e.price.uniformStock && !e.replace && !e.removeLinks);
+    QVERIFY(!e.pictures.noDescriptionPictures && !e.pictures.onlyPictureSpace &&
+            !e.pictures.watermark);
+    QCOMPARE(e.ownShop.nick, QString("输入掌柜名(淘宝ID)"));
+    QCOMPARE(e.price.stock, QString("100"));
   }
 
   void applicationFolder() {
@@ -177,27 +174,22 @@ class TestCliOptions : public QObject {
     CliUi ui(
         "item.example", [&](const QString& t) { out += t; }, [&](const QString& t) { err += t; },
         false);
-    ui.SetStatus("正在采集网址...");
-    ui.SetStatus("正在采集网址...");
-    ui.SetStatus("下载完成,共下载1个，成功下载1个，下载失败0个");
-    ui.SetText("Text1", "x.csv");
+    ui.Status("正在采集网址...");
+    ui.Status("正在采集网址...");
+    ui.Status("下载完成,共下载1个，成功下载1个，下载失败0个", 1, 1);
     ui.Message("下载完成。");
     QCOMPARE(out, QString("正在采集网址...\n下载完成,共下载1个，成功下载1个，下载失败0个\n"));
     QCOMPARE(err, QString("下载完成。\n"));
-    QVERIFY(ui.statusLines.isEmpty());
-    QCOMPARE(ui.Shown(), QStringList{"下载完成。"});
   }
 
-  void questionsDeclinedAndImportAnswered() {
+  void questionsAndDialogsDeclined() {
     QString out, err;
     CliUi ui(
         "item.example", [&](const QString& t) { out += t; }, [&](const QString& t) { err += t; },
         false);
     QVERIFY(!ui.Confirm("已有最新版本,请下载更新"));
     QVERIFY(err.contains("已有最新版本,请下载更新"));
-    ui.SetImportFile("/a/list.txt");
-    QCOMPARE(ui.OpenFileName("商品网址文件(*.txt)|*.txt"), QString("/a/list.txt"));
-    QCOMPARE(ui.OpenFileName("商品网址文件(*.txt)|*.txt"), QString());  // answered once
+    QCOMPARE(ui.OpenFileName("商品网址文件(*.txt)|*.txt"), QString());
   }
 
   void progressBarOnATerminal() {
@@ -205,18 +197,15 @@ class TestCliOptions : public QObject {
     CliUi ui(
         "item.example", [&](const QString& t) { out += t; }, [&](const QString& t) { err += t; },
         true, 60);
-    ui.SetStatus("共4件商品，正在下载第3件商品");
+    ui.Status("共4件商品，正在下载第3件商品", 2, 4);
     QVERIFY(out.startsWith("\r[##########----------] 2/4 共4件商品"));
     QVERIFY(!out.contains('\n'));
     ui.Message("有部分商品没有下载成功");
     QVERIFY(out.endsWith('\n'));  // the message starts on a line of its own
 
-    int done = 0, total = 0;
-    const QString line = CliUi::ProgressLine(QString(100, QChar(0x4E2D)), 30, &done, &total);
+    const QString line = CliUi::ProgressLine(QString(100, QChar(0x4E2D)), 30, 0, 0);
     QCOMPARE(line.size(), 15);  // wide characters take two columns
-    CliUi::ProgressLine("共10件商品，正在下载第10件商品", 80, &done, &total);
-    QCOMPARE(done, 9);
-    QVERIFY(CliUi::ProgressLine("下载完成,共下载10个", 80, &done, &total)
+    QVERIFY(CliUi::ProgressLine("下载完成,共下载10个", 80, 10, 10)
                 .startsWith("[####################] 10/10"));
   }
 };

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <memory>
 
-#include "collect/collect.h"
+#include "front/control_actions.h"
 #include "gateway.h"
 #include "servicekit.h"
 #include "shell/context.h"
@@ -63,7 +63,9 @@ struct CollectWorld {
     }
     world.gateway().SetClock([] { return kNow; });
     if (!world.WriteIni(app.path(), &error,
-                        {{"web/short_wait_ms", "1000"}, {"web/long_wait_ms", longWaitMs}})) {
+                        {{"web/short_wait_ms", "1000"},
+                         {"web/long_wait_ms", longWaitMs},
+                         {"collect/page_retry_ms", "1"}})) {
       qWarning("ini: %s", qPrintable(error));
       return false;
     }

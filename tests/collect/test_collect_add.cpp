@@ -284,8 +284,7 @@ class TestCollectAdd : public QObject {
   }
 
   // A shop that claims a million pages is walked until a number of pages in
-  // a row (a setting, ten by default) bring no item or only the ids of the
-  // page before.
+  // a row (a setting, ten by default) bring no id the walk has not seen.
   void absurd_page_count_data() {
     QTest::addColumn<QString>("nick");
     QTest::addColumn<QString>("idlePages");
@@ -346,18 +345,41 @@ class TestCollectAdd : public QObject {
     QCOMPARE(w_.ui->messages.last(), CapReport(2147483647, 2147483647LL - lastPage, notWritten));
   }
 
-  void pages_without_items_are_skipped() {
-    w_.Add(kShop, w_.Root("rawshop"));
-    QCOMPARE(w_.PagesAsked("rawshop"), (QList<int>{0, 1, 2, 3, 4}));
-    QCOMPARE(w_.Entries(), (QStringList{Entry("51000000001", "一"), Entry("51000000004", "四")}));
+  // A page without an item region (a notice, a page cut off) or blank even
+  // after the browser fallback (none without a GUI application) is fetched
+  // once more, then recorded: the walk goes on, and the user is told how
+  // many pages were not read and where their addresses are.
+  void unreadable_pages_are_retried_and_reported_data() {
+    QTest::addColumn<QString>("nick");
+    QTest::addColumn<QList<int>>("pagesAsked");
+    QTest::addColumn<QList<int>>("unread");
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("notice and cut-off page")
+        << "rawshop" << QList<int>{0, 1, 2, 2, 3, 3, 4} << QList<int>{2, 3}
+        << QStringList{"51000000001", "51000000004"};
+    QTest::newRow("blank page") << "blankshop" << QList<int>{0, 1, 2, 2, 3} << QList<int>{2}
+                                << QStringList{"51000000001", "51000000003"};
   }
-
-  // Without a browser engine (no GUI application) the blank page stays
-  // blank and is skipped.
-  void blank_page_without_browser() {
-    w_.Add(kShop, w_.Root("blankshop"));
-    QCOMPARE(w_.PagesAsked("blankshop"), (QList<int>{0, 1, 2, 3}));
-    QCOMPARE(w_.Entries(), (QStringList{Entry("51000000001", "一"), Entry("51000000003", "三")}));
+  void unreadable_pages_are_retried_and_reported() {
+    QFETCH(QString, nick);
+    QFETCH(QList<int>, pagesAsked);
+    QFETCH(QList<int>, unread);
+    QFETCH(QStringList, ids);
+    QFile::remove(w_.File(kUnreadPagesFile));
+    w_.ctx->unreadPagesStarted = false;
+    w_.Add(kShop, w_.Root(nick));
+    QCOMPARE(w_.PagesAsked(nick), pagesAsked);
+    QStringList ids_;
+    for (const QString& entry : w_.Entries()) ids_ << ItemList::EntryId(entry);
+    QCOMPARE(ids_, ids);
+    QString lines;
+    for (int p : unread) lines += w_.Root(nick) + "/search.htm?search=y&orderType=newOn&pageNo=" + QString::number(p) + "\r\n";
+    QCOMPARE(QString::fromLatin1(w_.Bytes(kUnreadPagesFile)), lines);
+    QCOMPARE(w_.ui->messages.last(),
+             QString("有%1个商品列表页没有读取成功，可能缺少部分商品，列表页网址记录在‘未读取成功的列表页.txt’")
+                 .arg(unread.size()));
+    // The final status line stays as it was.
+    QCOMPARE(w_.LastStatus(), Done(ids.size(), 0));
   }
 
   void long_title() {
@@ -383,6 +405,7 @@ class TestCollectAdd : public QObject {
   // 2005 items: the first 2000 new ones are listed (one duplicate among
   // them), the rest go to the overflow file untested and without titles.
   void limit_and_overflow_file() {
+    w_.ctx->overflowStarted = false;  // the first overflow of a program run
     w_.AddEntry("60000000005", "已有");
     w_.AddEntry("60000002003", "已有");
     QElapsedTimer timer;
@@ -402,6 +425,13 @@ class TestCollectAdd : public QObject {
     QCOMPARE(w_.LastStatus(), "网址采集完成，成功采集2004条记录，重复记录1条，超出的4条");
     // Titles are on the pages: the walk asked the platform nothing.
     QCOMPARE(w_.world.GatewayHost().RequestCount(), size_t(0));
+
+    // A second overflow in the same program run goes after the first.
+    w_.ctx->items.Clear();
+    w_.Add(kShop, w_.Root("bigshop"));
+    for (int i = 2001; i <= 2005; ++i)
+      expected += "http://" + w_.ItemHost().toLatin1() + "/item.htm?id=" + QByteArray::number(60000000000LL + i) + "\r\n";
+    QCOMPARE(w_.Bytes(kAddOverflowFile), expected);
   }
 
   void exactly_two_thousand() {

@@ -9,6 +9,7 @@
 #include "export/paths.h"
 #include "export/pictures.h"
 #include "export/run.h"
+#include "front/control_actions.h"
 #include "shell/context.h"
 #include "shell/headless_ui.h"
 #include "web/files.h"

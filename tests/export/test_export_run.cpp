@@ -20,6 +20,7 @@
 
 #include "export/paths.h"
 #include "export/run.h"
+#include "front/control_actions.h"
 #include "sandbox/gateway.h"
 #include "sandbox/pictures.h"
 #include "sandbox/world.h"
@@ -121,7 +122,8 @@ class Fixture {
                                         {"web/long_wait_ms", "5000"},
                                         {"export/rewrite1_from", "rw01"},
                                         {"export/rewrite1_to", "rw02"},
-                                        {"export/title_folder_wait_ms", "200"}};
+                                        {"export/title_folder_wait_ms", "200"},
+                                        {"export/picture_retry_ms", "1"}};
     for (auto it = ini.cbegin(); it != ini.cend(); ++it) overrides[it.key()] = it.value();
     if (!world.WriteIni(appDir, &error, overrides)) return Fail(error);
     ui = std::make_unique<HeadlessUi>();
@@ -261,8 +263,14 @@ class TestExportRun : public QObject {
     options(*f.ui);
     RunExport(*f.ctx);
 
+    // The pictures that could not be stored, each with its item: GBK lines
+    // ended by CR LF, and their number in the closing message.
+    const QByteArray report = ReadBytes(JoinPath(f.PictureFolderPath(), kPictureReportName));
+    CompareWithGolden(name + ".report.txt", f.Normalize(DecodeGbk(report)).toUtf8());
     QCOMPARE(f.ui->messages.last(), QString("有部分商品没有下载成功，请到：未下载成功的商品网址.txt查看，"
-                                            "可用‘导入网址’重新导入"));
+                                            "可用‘导入网址’重新导入\n有%1张图片没有下载成功，"
+                                            "请到：未下载成功的图片.txt查看")
+                                        .arg(report.count("\r\n")));
     QCOMPARE(f.ui->statusLines.last(), QString("下载完成,共下载5个，成功下载4个，下载失败1个"));
 
     // The CSV, byte for byte after the BOM.
@@ -549,17 +557,20 @@ class TestExportRun : public QObject {
   }
 
   // A full disk in the middle of a run: a row the file does not take whole
-  // is taken back out and its item goes to the failure list, so the counts
-  // match what is on disk and nothing is reported as exported that is not.
+  // is taken back out, the run stops, and that item and the rest go to the
+  // failure list, so the counts match what is on disk and nothing is
+  // reported as exported that is not.
   void fullDiskMidRun() {
     Fixture f;
     QVERIFY2(f.Start(), qPrintable(f.error));
-    for (int i = 0; i < 6; ++i) f.AddEntries({kCatalogEntries[2]});
+    constexpr int kEntries = 24;
+    for (int i = 0; i < kEntries; ++i) f.AddEntries({kCatalogEntries[2]});
     f.ui->SetText("Text1", f.CsvPath());
     f.ui->SetChecked("Option3", true);
     f.ui->SetChecked("Check6", true);
-    // Room for the byte-order mark, the header lines and a few rows.
-    const rlim_t limit = 5000;
+    // Room for every picture, the byte-order mark, the header lines and
+    // some of the rows.
+    const rlim_t limit = 20000;
     struct rlimit old {};
     QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
     auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
@@ -580,9 +591,70 @@ class TestExportRun : public QObject {
     const int failed = failures.count("\r\n");
     QVERIFY(rows > 0);
     QVERIFY(failed > 0);
-    QCOMPARE(rows + failed, 6);
+    QCOMPARE(rows + failed, kEntries);
     QCOMPARE(f.ui->statusLines.last(),
-             QString("下载完成,共下载6个，成功下载%1个，下载失败%2个").arg(rows).arg(failed));
+             QString("下载完成,共下载%1个，成功下载%2个，下载失败%3个").arg(kEntries).arg(rows).arg(failed));
+    // The run stopped at the first row the file refused and named the file;
+    // the entries after it are in the failure list, to be imported again.
+    QVERIFY2(f.ui->messages.last().startsWith("无法写入文件，导出已停止：" + f.CsvPath()),
+             qPrintable(f.ui->messages.last()));
+  }
+
+  // A picture whose first download fails is fetched once more and stored:
+  // nothing is reported. One that fails twice is reported and its item,
+  // whose row would name a missing file, goes to the failure list.
+  void pictureRetriedOnce_data() {
+    QTest::addColumn<bool>("secondFails");
+    QTest::newRow("second try stored") << false;
+    QTest::newRow("both tries fail") << true;
+  }
+  void pictureRetriedOnce() {
+    QFETCH(bool, secondFails);
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    const std::string path = "/bao/uploaded/i3/T1tee7003.jpg";
+    sandbox::Fault fault;
+    fault.failRate = 0.5;
+    while (!sandbox::FailsAtRate(fault, path, 1) ||
+           sandbox::FailsAtRate(fault, path, 2) != secondFails)
+      ++fault.seed;
+    f.world.PictureSpace().SetFault(path, fault);
+    f.world.PictureSpace().ClearRequests();
+    f.AddEntries({kCatalogEntries[2]});
+    f.ui->SetText("Text1", f.CsvPath());
+    f.ui->SetChecked("Check6", true);
+    const ExportResult result = RunExport(*f.ctx);
+    QCOMPARE(f.world.PictureSpace().RequestCount(), size_t(2));
+    QCOMPARE(result.exported, secondFails ? 0 : 1);
+    QCOMPARE(result.failedPictures.size(), secondFails ? 1 : 0);
+    const QByteArray report = ReadBytes(JoinPath(f.PictureFolderPath(), kPictureReportName));
+    QCOMPARE(f.Normalize(DecodeGbk(report)),
+             secondFails ? QString("${itemhost}/item.htm?id=7003\t${picspace}" +
+                                   QString::fromStdString(path) + "\r\n")
+                         : QString());
+  }
+
+  // A failure list on a full disk: the first failure line it refuses stops
+  // the run with a message naming it; nothing after it counts as exported.
+  void fullDiskForTheFailureList() {
+    if (!QFileInfo::exists("/dev/full")) QSKIP("no device that is always full");
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    f.AddEntries(kCatalogEntries);  // the second one, deleted, fails
+    f.ui->SetText("Text1", f.CsvPath());
+    f.ui->SetChecked("Check6", true);
+    const QString failureList = JoinPath(f.PictureFolderPath(), kFailureListName);
+    QVERIFY(QDir().mkpath(f.PictureFolderPath()));
+    QVERIFY(QFile::link("/dev/full", failureList));
+    const ExportResult result = RunExport(*f.ctx);
+    QCOMPARE(result.stop, ExportResult::Stop::WriteFailed);
+    QCOMPARE(result.path, failureList);
+    QCOMPARE(result.exported, 1);
+    QCOMPARE(result.notReached, 3);
+    QCOMPARE(int(FromUtf16(ReadBytes(f.CsvPath()).mid(2)).count('\r')), 1);
+    QCOMPARE(f.ui->statusLines.last(), QString("下载完成,共下载5个，成功下载1个，下载失败4个"));
+    QVERIFY2(f.ui->messages.last().startsWith("无法写入文件，导出已停止：" + failureList + "\n"),
+             qPrintable(f.ui->messages.last()));
   }
 
   // The worked example: twelve entries, one of them a deleted item. Each row
@@ -722,10 +794,10 @@ class TestExportRun : public QObject {
     f.AddEntries({kCatalogEntries.first()});
     f.ui->SetText("Text1", f.CsvPath());
     RunExport(*f.ctx);
-    QCOMPARE(f.ui->messages.size(), 2);
-    QVERIFY2(f.ui->messages.first().endsWith("张描述图片超过每件商品的图片上限，没有下载，保留原网址（商品ID：7001）"),
+    QCOMPARE(f.ui->messages.size(), 1);
+    QVERIFY2(f.ui->messages.first().startsWith("下载完成。") &&
+                 f.ui->messages.first().endsWith("张描述图片超过每件商品的图片上限，没有下载，保留原网址（商品ID：7001）"),
              qPrintable(f.ui->messages.first()));
-    QCOMPARE(f.ui->messages.last(), QString("下载完成。"));
     QCOMPARE(QDir(JoinPath(f.PictureFolderPath(), "春装新款韩版修身连衣裙")).entryList(QDir::Files).size(), 1);
   }
 
@@ -814,14 +886,16 @@ class TestExportRun : public QObject {
     const int rows = int(csv.count('\r'));
     const int failed = int(failures.count("\r\n"));
     QCOMPARE(rows + failed, 6);
-    QCOMPARE(failed, 2);  // ".." is too short a title; 9006 does not exist
-    QCOMPARE(f.ui->statusLines.last(), QString("下载完成,共下载6个，成功下载4个，下载失败2个"));
+    // ".." is too short a title; 9003's main pictures are no pictures; 9006
+    // does not exist.
+    QCOMPARE(failed, 3);
+    QCOMPARE(f.ui->statusLines.last(), QString("下载完成,共下载6个，成功下载3个，下载失败3个"));
     // Every record has the layout's column count, whatever TABs and line
     // ends the platform's values hold.
     const int columns = option == "Option3" ? 49 : option == "Option2" ? 46 : 47;
     QStringList records = csv.split(option == "Option3" ? "\n\r" : "\r\n");
     records.removeFirst();  // the header
-    QCOMPARE(records.size(), 4);
+    QCOMPARE(records.size(), 3);
     for (QString record : records) {
       if (record.endsWith('\n')) record.chop(1);
       // A TAB in a title never moves the price.

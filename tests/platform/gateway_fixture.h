@@ -1,6 +1,5 @@
 // A gateway on a loopback port over a catalog, and an open-platform client
-// pointed at it with a fixed clock, a seeded random source and a headless
-// user interface.
+// pointed at it with a fixed clock and a seeded random source.
 #pragma once
 
 #include <QDateTime>
@@ -14,7 +13,7 @@
 #include "gateway.h"
 #include "platform/top.h"
 #include "server.h"
-#include "shell/headless_ui.h"
+#include "platform/priceoptions.h"
 #include "web/http.h"
 #include "web/service.h"
 
@@ -56,13 +55,12 @@ struct GatewayWorld {
   sandbox::LoopbackServer server;
   sandbox::Catalog catalog;
   std::unique_ptr<sandbox::Gateway> gateway;
-  rivulo::HeadlessUi ui;
   rivulo::Http http{500ms, 3000ms};
   QStringList settings = rivulo::InitialServiceSettings();
   rivulo::Credentials credentials;
   QRandomGenerator random{20121130};
   QDateTime clientClock = kNow;
-  rivulo::TopClient top{http, settings, credentials, ui, [this] { return clientClock; }, random};
+  rivulo::TopClient top{http, settings, credentials, [this] { return clientClock; }, random};
 };
 
 }  // namespace testing

@@ -112,7 +112,7 @@ class TestCatalog : public QObject {
     }
     QVERIFY(world.top.ReadSellerCategories(kShopA).startsWith("女装#1001#连衣裙#1002#"));
     QVERIFY(!world.top.FirstItemOfSeller(kShopB).isEmpty());
-    QVERIFY(world.top.ReadItemSkus("40718263519", "sku.price,sku.properties,sku.quantity").contains("::1627207:"));
+    QVERIFY(world.top.ReadItemSkus("40718263519", "sku.price,sku.properties,sku.quantity", {}).contains("::1627207:"));
   }
 
   void variablesLeftWhenNotGiven() {

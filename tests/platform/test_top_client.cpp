@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
+#include <httplib.h>
 
 #include "gateway_fixture.h"
 #include "web/text.h"
@@ -135,6 +136,51 @@ class TestTopClient : public QObject {
     QCOMPARE(rivulo::TagValue(answer, name), value);
   }
 
+  // Only the platform's own document is an answer: a proxy's page, a page
+  // cut off or another method's answer is a failed read.
+  void platformAnswer_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("accepted");
+    const QString decl = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
+    QTest::newRow("item answer") << decl + "<item_get_response><item><title>T</title></item></item_get_response><!--top-->" << true;
+    QTest::newRow("empty item answer") << decl + "<item_get_response/>" << true;
+    QTest::newRow("error answer") << decl + "<error_response><code>7</code></error_response>" << true;
+    QTest::newRow("without declaration") << "<item_get_response><item/></item_get_response>" << true;
+    QTest::newRow("JSON") << " {\"item_get_response\":{\"item\":{\"title\":\"T\"}}}" << true;
+    QTest::newRow("JSON error") << "{\"error_response\":{\"code\":7}}" << true;
+    QTest::newRow("proxy page") << "<html><head><title>502 Bad Gateway</title></head></html>" << false;
+    QTest::newRow("cut off") << decl + "<item_get_response><item><title>T</title>" << false;
+    QTest::newRow("JSON cut off") << "{\"item_get_response\":{\"item\":{" << false;
+    QTest::newRow("another method") << decl + "<items_get_response></items_get_response>" << false;
+    QTest::newRow("longer root") << decl + "<item_get_responses></item_get_responses>" << false;
+    QTest::newRow("root later in a page") << "<p><item_get_response></item_get_response>" << false;
+    QTest::newRow("empty") << "" << false;
+  }
+  void platformAnswer() {
+    QFETCH(QString, answer);
+    QFETCH(bool, accepted);
+    QCOMPARE(rivulo::IsPlatformAnswer(answer, "taobao.item.get"), accepted);
+  }
+
+  // A gateway behind a proxy that answers its own error page: no title is
+  // taken from it, and the pool check accepts no pair on it.
+  void proxyPageIsNoAnswer() {
+    sandbox::LoopbackServer proxy;
+    proxy.Get("/router/rest", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 502;
+      res.set_content("<html><head><title>502 Bad Gateway</title></head></html>", "text/html");
+    });
+    QVERIFY(proxy.Start());
+    w().settings[rivulo::slot::kGateway] = proxy.Root() + "/router/rest";
+    w().settings[rivulo::slot::kTestItem] = "http://127.0.0.1/item.htm?id=503";
+    w().credentials = rivulo::Credentials();
+    w().credentials.rawSlots[0] = SecretOf(1);
+    w().credentials.rawSlots[1] = KeyOf(1);
+    QVERIFY(!w().top.EnsureCredentialPool());
+    QCOMPARE(w().top.ReadItemFields("503", "title"), kTabs45);
+    QVERIFY(!w().top.LastReadAnswered());
+  }
+
   void addressOrder_data() {
     QTest::addColumn<int>("method");
     QTest::addColumn<QStringList>("names");
@@ -230,8 +276,6 @@ class TestTopClient : public QObject {
     QVERIFY(w().top.EnsureCredentialPool());
     QCOMPARE(w().credentials.pool.size(), poolSize);
     if (!keysTried.isEmpty()) QCOMPARE(w().KeysSeen(), keysTried);
-    QVERIFY(w().ui.messages.isEmpty());
-    QVERIFY(!w().ui.waitingPanel);
     // The chosen pair is one of the pool, in slots 1 and 2.
     const QString chosenKey = w().settings[rivulo::slot::kChosenKey];
     bool inPool = false;
@@ -258,9 +302,8 @@ class TestTopClient : public QObject {
     w().credentials.rawSlots[0] = secret;
     w().credentials.rawSlots[1] = KeyOf(1);
     w().settings[rivulo::slot::kTestItem] = testItem;
+    QVERIFY(w().top.PoolCheckNeeded());
     QVERIFY(!w().top.EnsureCredentialPool());
-    QCOMPARE(w().ui.messages, QStringList{QStringLiteral("淘宝APP参数错误！！")});
-    QVERIFY(w().ui.waitingPanel);
     QVERIFY(w().credentials.pool.isEmpty());
   }
 
@@ -370,19 +413,20 @@ class TestTopClient : public QObject {
     QFETCH(bool, uniform);
     QFETCH(QString, stock);
     QFETCH(QString, result);
-    w().ui.SetChecked("Check1", adjust);
-    w().ui.SetText("Text13", percent);
-    w().ui.SetText("Text14", decimals);
-    w().ui.SetChecked("Check2", uniform);
-    w().ui.SetText("Text15", stock);
-    QCOMPARE(w().top.ReadItemSkus(numIid, "sku.price,sku.properties,sku.quantity"), result);
+    rivulo::PriceOptions options;
+    options.adjustPrice = adjust;
+    options.percent = percent;
+    options.decimals = decimals;
+    options.uniformStock = uniform;
+    options.stock = stock;
+    QCOMPARE(w().top.ReadItemSkus(numIid, "sku.price,sku.properties,sku.quantity", options), result);
   }
 
   // Each unit's properties and quantity come from after its price, so the
   // item's own price takes the first unit's properties and quantity.
   void itemPriceAskedReadsAsFirstUnit() {
     w().gateway->Update([](sandbox::Catalog& c) { c.Item("503")->scalars["price"] = "95.00"; });
-    QCOMPARE(w().top.ReadItemSkus("503", "price,sku"), QStringLiteral("95.00:12::A;89.00:3::B;"));
+    QCOMPARE(w().top.ReadItemSkus("503", "price,sku", {}), QStringLiteral("95.00:12::A;89.00:3::B;"));
   }
 
   void foodSecurity() {
@@ -445,7 +489,7 @@ class TestTopClient : public QObject {
     QCOMPARE(w().top.ReadItemFields(item, "title"), kTabs45);
     QCOMPARE(w().top.ReadItemFields(item, "title,cid"), kTabs45);
     QCOMPARE(w().top.ReadItemFields(item, "item_img.position,item_img.url"), kTabs45);
-    QCOMPARE(w().top.ReadItemSkus(item, "sku"), QString());
+    QCOMPARE(w().top.ReadItemSkus(item, "sku", {}), QString());
     QCOMPARE(w().top.ReadFoodSecurity(item, "food_security"), QString());
     if (item != "507") {
       QCOMPARE(w().top.FirstItemOfSeller("小明"), QString());
@@ -460,7 +504,6 @@ class TestTopClient : public QObject {
     w().credentials.rawSlots[0] = SecretOf(1);
     w().credentials.rawSlots[1] = KeyOf(1);
     QVERIFY(!w().top.EnsureCredentialPool());
-    QCOMPARE(w().ui.messages, QStringList{QStringLiteral("淘宝APP参数错误！！")});
     QCOMPARE(w().server.RequestCount(), size_t(0));
   }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "browser/browser.h"
 #include "sandbox/server.h"
 #include "sandbox/webtest_routes.h"
 #include "web/http.h"
@@ -29,6 +30,7 @@ class TestBrowser : public QObject {
 
  private Q_SLOTS:
   void initTestCase() {
+    http_.SetResolverFactory(MakeBrowserResolver);
     sandbox::RegisterWebTestRoutes(server_);
     QVERIFY(server_.Start());
   }

@@ -96,28 +96,31 @@ class TestHttp : public QObject {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("utf8");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("normal");  // FetchPage: answered with a status below 400
     const QString page = sandbox::WebTestPageText();
     const QString error = sandbox::WebTestErrorText();
-    QTest::newRow("GBK page") << "/gbk" << false << page;
-    QTest::newRow("UTF-8 page") << "/utf8" << true << page;
-    QTest::newRow("empty body, system code page") << "/empty" << false << "";
-    QTest::newRow("empty body, UTF-8") << "/empty" << true << "";
-    // The status is not examined: an error page is a page.
-    QTest::newRow("404 body") << "/status/404" << true << error;
-    QTest::newRow("500 body") << "/status/500" << true << error;
+    QTest::newRow("GBK page") << "/gbk" << false << page << true;
+    QTest::newRow("UTF-8 page") << "/utf8" << true << page << true;
+    QTest::newRow("empty body, system code page") << "/empty" << false << "" << true;
+    QTest::newRow("empty body, UTF-8") << "/empty" << true << "" << true;
+    // The text fetches do not examine the status: an error page is a page.
+    QTest::newRow("404 body") << "/status/404" << true << error << false;
+    QTest::newRow("500 body") << "/status/500" << true << error << false;
     QTest::newRow("HTTP redirect followed")
         << "/redirect" << false
-        << "<html><head><title>landing</title></head><body>arrived</body></html>";
-    QTest::newRow("query sent as given") << "/utf8?id=42&x=%E4%B8%AD" << true << page;
+        << "<html><head><title>landing</title></head><body>arrived</body></html>" << true;
+    QTest::newRow("query sent as given") << "/utf8?id=42&x=%E4%B8%AD" << true << page << true;
   }
   void fetchText() {
     QFETCH(QString, path);
     QFETCH(bool, utf8);
     QFETCH(QString, expected);
+    QFETCH(bool, normal);
     const QString got = utf8 ? http_->FetchPageTextUtf8(Url(path), kLongWait)
                              : http_->FetchPageText(Url(path), kLongWait);
     QCOMPARE(got, expected);
     QCOMPARE(http_->RequestsSent(), quint64(1));
+    QCOMPARE(http_->FetchPage(Url(path), kLongWait).normal, normal);
     const auto seen = server_->Requests();
     QVERIFY(!seen.empty());
     QCOMPARE(QString::fromStdString(seen.front().target), path);
@@ -311,9 +314,12 @@ class TestHttp : public QObject {
     // "/" and "\" both end a folder name, also when a path mixes them.
     QTest::newRow("dot in folder, mixed separators")
         << "/pictures/image.png" << "b.c\\pic" << "PNG" << "b.c\\pic.PNG";
-    QTest::newRow("HTML to .tbi") << "/pictures/page.html" << "x.tbi" << "1" << "x.tbi";
+    // A .tbi keeps its name but must hold a picture; an error answer is
+    // stored under no name.
+    QTest::newRow("HTML to .tbi") << "/pictures/page.html" << "x.tbi" << "" << "";
     QTest::newRow("PNG to .tbi keeps the name") << "/pictures/image.png" << "x.tbi" << "1" << "x.tbi";
-    QTest::newRow("error page to .tbi") << "/status/404" << "x.tbi" << "1" << "x.tbi";
+    QTest::newRow("error page to .tbi") << "/status/404" << "x.tbi" << "" << "";
+    QTest::newRow("error page to .exe") << "/status/404" << "up.exe" << "1" << "up.exe";
     QTest::newRow("HTML to .exe") << "/pictures/page.html" << "up.exe" << "1" << "up.exe";
     QTest::newRow("HTML to .rar") << "/pictures/page.html" << "kit.rar" << "1" << "kit.rar";
     QTest::newRow("HTML to .TBI (case counts)") << "/pictures/page.html" << "x.TBI" << "" << "";

@@ -178,7 +178,9 @@ class TestWindowActions : public QObject {
     QCOMPARE(Find<QLineEdit>("Text1")->text(), csv);
     Find<QRadioButton>("Option3")->click();
     Click("Command12");
-    QCOMPARE(messages_, QStringList{"下载完成。"});
+    // The demo shop's two broken description pictures keep their rows and
+    // are named in the picture report.
+    QCOMPARE(messages_, QStringList{"下载完成。\n有2张图片没有下载成功，请到：未下载成功的图片.txt查看"});
     QCOMPARE(Find<QLabel>("Label6")->text(),
              QString("下载完成,共下载%1个，成功下载%1个，下载失败0个").arg(listed));
     QFile file(csv);
@@ -194,6 +196,43 @@ class TestWindowActions : public QObject {
     for (const char* name : {"Command2", "Command3", "Command7", "Command12", "Command14"})
       QVERIFY2(Find<QPushButton>(name)->isEnabled(), name);
     QVERIFY(!Find<QPushButton>("Command13")->isEnabled());
+  }
+
+  // Closing the window during an export: the item in progress is finished
+  // (a whole row or a failure line), the entries not reached go to the
+  // failure list, and the window closes once the run has stopped.
+  void closingDuringAnExport() {
+    const int listed = Find<QListWidget>("List1")->count();
+    const QString csv = QDir::toNativeSeparators(out_.filePath("closed.csv"));
+    Find<QLineEdit>("Text1")->setText(csv);
+    // The run selects each entry as it starts it: the third one closes.
+    for (int i = 0; i < listed; ++i) window_->context().items.SetSelected(i, false);
+    const auto closer = connect(&window_->context().items, &ItemList::SelectionChanged, this,
+                                [this](int index, bool selected) {
+                                  if (index == 2 && selected) window_->close();
+                                });
+    messages_.clear();
+    Click("Command12");
+    disconnect(closer);
+    QVERIFY(!window_->isVisible());
+    QVERIFY(messages_.isEmpty());  // no box waits for a person on the way out
+
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QStringDecoder(QStringConverter::Utf16LE).decode(file.readAll().mid(2));
+    QStringList rows = text.split("\n\r");
+    rows.removeFirst();  // the header lines
+    for (const QString& row : rows)
+      QCOMPARE(int(QString(row).remove('\n').count('\t')), 48);  // 49 columns, none cut off
+    QFile failures(out_.filePath("closed/未下载成功的商品网址.txt"));
+    QVERIFY(failures.open(QIODevice::ReadOnly));
+    const int failed = int(failures.readAll().count("\r\n"));
+    QCOMPARE(int(rows.size()) + failed, listed);
+    QVERIFY(rows.size() <= 3);
+    QVERIFY(failed >= listed - 3);
+    // The program would end here; the tests go on with the window shown.
+    window_->context().closing = false;
+    window_->show();
   }
 
   // "设置水印" opens the watermark window, modeless and once; with "使用水印"
@@ -215,7 +254,7 @@ class TestWindowActions : public QObject {
     Find<QCheckBox>("Check4")->setChecked(true);
     messages_.clear();
     Click("Command12");
-    QCOMPARE(messages_, QStringList{"下载完成。"});
+    QCOMPARE(messages_, QStringList{"下载完成。\n有2张图片没有下载成功，请到：未下载成功的图片.txt查看"});
     QVERIFY(form->Preview() != sample);
     // The picture shown is the last stored one, which went to the pack as a
     // JPEG.

@@ -3,10 +3,9 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "collect/collect.h"
-#include "export/run.h"
-#include "watermark/window/watermark_window.h"
+#include "front/control_actions.h"
 #include "update/update.h"
+#include "watermark/window/watermark_window.h"
 
 namespace rivulo {
 

@@ -449,7 +449,12 @@ void TestOCX_new::CheckControl(const QString& control, const QString& text) {
 }
 
 void TestOCX_new::Run(const MainWindowActions::Action& action) {
-  if (action) action(*context_);
+  if (!action) return;
+  running_ = true;
+  action(*context_);
+  running_ = false;
+  // A close asked for during the action comes now that nothing is half done.
+  if (context_->closing) close();
 }
 
 void TestOCX_new::Combo1Click(int index) {
@@ -566,6 +571,14 @@ void TestOCX_new::changeEvent(QEvent* event) {
 }
 
 void TestOCX_new::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    // Ending every wait at once would write the item in progress with blank
+    // fields: the action stops after it, and the window closes then.
+    context_->closing = true;
+    event->ignore();
+    hide();
+    return;
+  }
   // The settings windows go with the main window, and so does the process.
   for (QWidget* window : QApplication::topLevelWidgets())
     if (window != this && window->isVisible()) window->close();

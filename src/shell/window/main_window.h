@@ -133,6 +133,7 @@ class TestOCX_new : public QWidget, public Ui {
   // The own shop's categories of the last query; row i is List2's entry i.
   QList<OwnCategory> ownCategories_;
   bool syncingSelection_ = false;
+  bool running_ = false;  // an action started by a button is running
 };
 
 }  // namespace rivulo

@@ -1,12 +1,10 @@
-#include "shell/cli_options.h"
+#include "cli_options.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <functional>
 
 #include "settings/ownshop.h"
-#include "shell/ui.h"
 #include "web/text.h"
 
 namespace rivulo {
@@ -191,74 +189,49 @@ bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error)
   return true;
 }
 
-bool CheckWritableFolder(const QString& folder, const QString& role, QString* error) {
-  const QFileInfo info(folder);
-  const QString named = role + QLatin1Char(' ') + Quoted(QDir::toNativeSeparators(folder));
-  if (!info.exists()) {
-    if (error) *error = named + QStringLiteral(" does not exist");
-    return false;
-  }
-  if (!info.isDir()) {
-    if (error) *error = named + QStringLiteral(" is not a folder");
-    return false;
-  }
-  // The permission bits do not tell (an administrator writes anyway, a
-  // read-only mount refuses anyway): try it. The probe removes itself.
-  QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".rivulo-probe-XXXXXX")));
-  if (!info.isWritable() || !probe.open()) {
-    if (error) *error = named + QStringLiteral(" is read-only");
-    return false;
-  }
-  return true;
-}
-
-QString CollectionModeText(SourceKind kind) {
+CollectionMode CollectionModeOf(SourceKind kind) {
   switch (kind) {
-    case SourceKind::Item:
-      return QStringLiteral("单件商品");
     case SourceKind::Shop:
-      return QStringLiteral("整个店铺");
+      return CollectionMode::Shop;
     case SourceKind::Category:
-      return QStringLiteral("店铺分类");
+      return CollectionMode::Category;
+    case SourceKind::Item:
     case SourceKind::Import:
       break;
   }
-  return QString();
+  return CollectionMode::Item;
 }
 
-QString LayoutControl(CliLayout layout) {
-  switch (layout) {
-    case CliLayout::Taobao4:
-      return QStringLiteral("Option1");
-    case CliLayout::Taobao5:
-      return QStringLiteral("Option3");
-    case CliLayout::Paipai:
-      return QStringLiteral("Option2");
+ExportOptions ExportOptionsOf(const CliOptions& o) {
+  ExportOptions options;
+  switch (o.layout) {
+    case CliLayout::Taobao4: options.layout = Layout::Assistant4; break;
+    case CliLayout::Taobao5: options.layout = Layout::Assistant5; break;
+    case CliLayout::Paipai: options.layout = Layout::Paipai; break;
   }
-  return QStringLiteral("Option1");
-}
-
-void ApplyExportOptions(const CliOptions& o, Ui& ui) {
-  ui.SetChecked(LayoutControl(o.layout), true);
-  ui.SetText(QStringLiteral("Text1"), o.csvPath);
+  options.csvPath = o.csvPath;
   if (o.pricePercent || o.decimals) {
-    ui.SetChecked(QStringLiteral("Check1"), true);
-    if (o.pricePercent) ui.SetText(QStringLiteral("Text13"), *o.pricePercent);
-    if (o.decimals) ui.SetText(QStringLiteral("Text14"), *o.decimals);
+    options.price.adjustPrice = true;
+    if (o.pricePercent) options.price.percent = *o.pricePercent;
+    if (o.decimals) options.price.decimals = *o.decimals;
   }
   if (o.stock) {
-    ui.SetChecked(QStringLiteral("Check2"), true);
-    ui.SetText(QStringLiteral("Text15"), *o.stock);
+    options.price.uniformStock = true;
+    options.price.stock = *o.stock;
   }
-  if (o.replace) ui.SetChecked(QStringLiteral("Check5"), true);
-  if (o.removeLinks) ui.SetChecked(QStringLiteral("Check8"), true);
-  if (o.noDescriptionPictures) ui.SetChecked(QStringLiteral("Check6"), true);
-  if (o.onlyPictureSpace) ui.SetChecked(QStringLiteral("Check3"), true);
-  if (o.watermark) ui.SetChecked(QStringLiteral("Check4"), true);
-  if (o.postageId) ui.SetText(QStringLiteral("Text9"), *o.postageId);
-  if (o.location) ui.SetText(QStringLiteral("Text12"), *o.location);
-  if (o.sellerCids) ui.SetText(QStringLiteral("Text11"), *o.sellerCids);
-  if (o.sellerNick) ui.SetText(QStringLiteral("Text8"), *o.sellerNick);
+  options.replace = o.replace;
+  options.removeLinks = o.removeLinks;
+  options.pictures.noDescriptionPictures = o.noDescriptionPictures;
+  options.pictures.onlyPictureSpace = o.onlyPictureSpace;
+  options.pictures.watermark = o.watermark;
+  // The own-shop fields as the window starts: the nick field shows its
+  // prompt, which no seller nick column takes.
+  options.ownShop.nick = QStringLiteral("输入掌柜名(淘宝ID)");
+  if (o.postageId) options.ownShop.postage = *o.postageId;
+  if (o.location) options.ownShop.location = *o.location;
+  if (o.sellerCids) options.ownShop.categories = *o.sellerCids;
+  if (o.sellerNick) options.ownShop.nick = *o.sellerNick;
+  return options;
 }
 
 QString CliUsage() {
@@ -314,9 +287,12 @@ QString CliUsage() {
       "Cancel (no self-update).\n"
       "\n"
       "Exit status:\n"
-      "  0  every item was exported\n"
-      "  1  some items went to the failure list (未下载成功的商品网址.txt in the picture folder)\n"
-      "  2  usage or settings error: nothing was written\n"
+      "  0  every item was exported and nothing was lost\n"
+      "  1  some items went to the failure list (未下载成功的商品网址.txt in the picture folder),\n"
+      "     some pictures were not stored (未下载成功的图片.txt), some shop list pages could not\n"
+      "     be read (未读取成功的列表页.txt), or items went to an overflow file (超出的网址.txt)\n"
+      "  2  usage or settings error, or the export stopped before its first item (a CSV\n"
+      "     file or picture folder that cannot be made)\n"
       "  3  no App credential works (淘宝APP参数错误！！)\n");
 }
 

@@ -9,9 +9,11 @@
 #include <QStringList>
 #include <optional>
 
-namespace rivulo {
+#include "collect/collect.h"
+#include "export/run.h"
+#include "web/folders.h"
 
-class Ui;
+namespace rivulo {
 
 // Where the item list is filled from; the first three are the add action's
 // collection modes, the last the address import.
@@ -31,19 +33,19 @@ struct CliOptions {
   CliLayout layout = CliLayout::Taobao4;
   QString csvPath;
 
-  // Unset options leave the control as the window starts with it.
-  std::optional<QString> pricePercent;  // Check1, Text13
-  std::optional<QString> decimals;      // Check1, Text14
-  std::optional<QString> stock;         // Check2, Text15
-  bool replace = false;                 // Check5
-  bool removeLinks = false;             // Check8
-  bool noDescriptionPictures = false;   // Check6
-  bool onlyPictureSpace = false;        // Check3
-  bool watermark = false;               // Check4
-  std::optional<QString> postageId;     // Text9
-  std::optional<QString> location;      // Text12
-  std::optional<QString> sellerCids;    // Text11
-  std::optional<QString> sellerNick;    // Text8
+  // Unset options leave the option as the window starts with it.
+  std::optional<QString> pricePercent;  // 价格调整, percent
+  std::optional<QString> decimals;      // 价格调整, 保留小数位
+  std::optional<QString> stock;         // 库存调整
+  bool replace = false;                 // 使用替换
+  bool removeLinks = false;             // 去掉商品链接
+  bool noDescriptionPictures = false;   // 不下载描述图片
+  bool onlyPictureSpace = false;        // 只下载淘宝空间图片
+  bool watermark = false;               // 使用水印
+  std::optional<QString> postageId;     // 邮费模板ID
+  std::optional<QString> location;      // 所在地
+  std::optional<QString> sellerCids;    // own shop category ids
+  std::optional<QString> sellerNick;    // 掌柜名
 
   // The own-shop query ("查 询") before the export, and the categories then
   // imported ("商品导入到选择的类目") by name.
@@ -59,21 +61,13 @@ struct CliOptions {
 // option (--help alone is always valid).
 bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error);
 
-// False with a one-line `error` when `folder` is not an existing folder the
-// program can write into; `role` names it in the error ("CSV folder").
-// Leaves nothing behind.
-bool CheckWritableFolder(const QString& folder, const QString& role, QString* error);
-inline bool CheckApplicationFolder(const QString& folder, QString* error) {
-  return CheckWritableFolder(folder, QStringLiteral("application folder"), error);
-}
 
-// The combo Combo1 text that selects the collection mode of an add.
-QString CollectionModeText(SourceKind kind);
-// The option button of a layout: Option1 4.x, Option3 5.x, Option2 Paipai.
-QString LayoutControl(CliLayout layout);
+// The add action's collection mode of an item source (not of an import).
+CollectionMode CollectionModeOf(SourceKind kind);
 
-// Sets the export option controls as a user of the window would.
-void ApplyExportOptions(const CliOptions& options, Ui& ui);
+// The export options of the command line; options not given keep the values
+// the window starts with. The replacement pairs are left to the caller.
+ExportOptions ExportOptionsOf(const CliOptions& options);
 
 // The --help text.
 QString CliUsage();

@@ -1,4 +1,4 @@
-#include "web/browser.h"
+#include "browser/browser.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>

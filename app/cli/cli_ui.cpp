@@ -1,6 +1,4 @@
-#include "shell/cli_ui.h"
-
-#include <QRegularExpression>
+#include "cli_ui.h"
 
 namespace rivulo {
 
@@ -52,27 +50,18 @@ bool CliUi::Confirm(const QString& text) {
   return false;
 }
 
-QString CliUi::OpenFileName(const QString& filter) {
-  dialogFilters.clear();
-  const QString answer = importFile_;
-  importFile_.clear();
-  return answer;
-}
+QString CliUi::OpenFileName(const QString&) { return QString(); }
 
 QString CliUi::SaveFileName(const QString&) { return QString(); }
 
-void CliUi::SetText(const QString& control, const QString& text) {
-  HeadlessUi::SetText(control, text);
-  if (control != QLatin1String("Label6")) return;
-  statusLines.clear();  // a long export would pile them up
+void CliUi::Status(const QString& text, int done, int total) {
   if (text == lastStatus_) return;
   lastStatus_ = text;
   if (!terminal_) {
     out_(text + QLatin1Char('\n'));
     return;
   }
-  out_(QLatin1Char('\r') + ProgressLine(text, width_ - 1, &done_, &total_) +
-       QStringLiteral("\x1b[K"));
+  out_(QLatin1Char('\r') + ProgressLine(text, width_ - 1, done, total) + QStringLiteral("\x1b[K"));
   lineOpen_ = true;
 }
 
@@ -82,21 +71,13 @@ void CliUi::EndProgress() {
   lineOpen_ = false;
 }
 
-QString CliUi::ProgressLine(const QString& status, int width, int* done, int* total) {
-  static const QRegularExpression kEntry(QStringLiteral("^共(\\d+)件商品，正在下载第(\\d+)件商品"));
-  const QRegularExpressionMatch m = kEntry.match(status);
-  if (m.hasMatch()) {
-    *total = m.captured(1).toInt();
-    *done = m.captured(2).toInt() - 1;  // the entry named is being worked on
-  } else if (status.startsWith(QStringLiteral("下载完成"))) {
-    *done = *total;
-  }
+QString CliUi::ProgressLine(const QString& status, int width, int done, int total) {
   QString line;
-  if (*total > 0) {
-    const int filled = static_cast<int>(static_cast<qint64>(*done) * kBarCells / *total);
+  if (total > 0) {
+    const int filled = static_cast<int>(static_cast<qint64>(done) * kBarCells / total);
     line = QLatin1Char('[') + QString(filled, QLatin1Char('#')) +
            QString(kBarCells - filled, QLatin1Char('-')) + QStringLiteral("] ") +
-           QString::number(*done) + QLatin1Char('/') + QString::number(*total) + QLatin1Char(' ');
+           QString::number(done) + QLatin1Char('/') + QString::number(total) + QLatin1Char(' ');
   }
   return CutToColumns(line + status, width);
 }
