@@ -114,6 +114,22 @@ void LoopbackServer::Dispatch(const httplib::Request& req, httplib::Response& re
     return;
   }
   handler(req, res);
+  if (haveFault && fault.endless) {
+    // The body again and again, without a length, until the client goes
+    // away or the server stops: a host that never ends its answer.
+    const std::string unit = res.body.empty() ? std::string(4096, 'x') : res.body;
+    const std::string type = res.get_header_value("Content-Type");
+    res.body.clear();
+    res.set_chunked_content_provider(type.empty() ? "text/plain" : type,
+                                     [this, unit](size_t, httplib::DataSink& sink) {
+                                       {
+                                         std::lock_guard<std::mutex> lock(mutex_);
+                                         if (stopped_) return false;
+                                       }
+                                       return sink.write(unit.data(), unit.size());
+                                     });
+    return;
+  }
   if (haveFault && fault.truncateTo >= 0 && static_cast<size_t>(fault.truncateTo) < res.body.size()) {
     // Announce the whole length but send only part of it, then close.
     const std::string whole = res.body;
@@ -261,6 +277,7 @@ bool ParseFaults(const std::string& spec, std::vector<std::pair<std::string, Fau
       if (kind == "delay") fault.delay = std::chrono::milliseconds(value);
       else if (kind == "drop") fault.drop = value != 0;
       else if (kind == "truncate") fault.truncateTo = static_cast<int>(value);
+      else if (kind == "endless") fault.endless = value != 0;
       else if (kind == "error-every") fault.errorEvery = static_cast<int>(value);
       else if (kind == "seed") fault.seed = static_cast<unsigned long long>(value);
       else {

@@ -1,7 +1,7 @@
 // One host of the offline world: an HTTP server on a free loopback port,
 // running on its own thread, that records the requests it saw and can be
 // told to misbehave per route (delay, dropped connection, truncated body,
-// an error answer every n-th call or at a rate).
+// an endless body, an error answer every n-th call or at a rate).
 #pragma once
 
 #include <QByteArray>
@@ -39,6 +39,7 @@ struct Fault {
   bool drop = false;                   // close the connection without an answer
   int truncateTo = -1;                 // send only the first n bytes of the body
   int errorEvery = 0;                  // every n-th call answers HTTP 500
+  bool endless = false;                // the route's body repeated without end
   // This share of the calls (0 to 1) answers HTTP 500: which ones depends
   // only on the seed, the path and the call's number on that path, so a
   // run against the same world meets the same failures.
@@ -112,6 +113,7 @@ class LoopbackServer {
 std::string ExactPathPattern(const std::string& path);
 
 // Parses fault texts "PREFIX:kind=value[,kind=value]" where kind is
+// delay (ms), drop (1), truncate (bytes), endless (1) or error-every (n); several
 // delay (ms), drop (1), truncate (bytes), error-every (n), fail-rate (a
 // share from 0 to 1) or seed (of fail-rate, 0 when not given); several
 // specifications are separated by ";". Returns false on a malformed text.

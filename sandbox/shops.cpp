@@ -35,6 +35,7 @@ struct ShopPages {
   bool secondCountMarkers = false;
   QString pageCountText;  // "" for the real count
   bool repeatLastPage = false;
+  bool freshPastEnd = false;  // pages past the last show new ids every time
   QString itemHost = kDefaultItemHost;
   QSet<int> browserOnly;  // 0 is the list address without a page number
   QMap<int, QString> rawPages;
@@ -101,6 +102,7 @@ std::shared_ptr<const ShopPages> Prepare(const Catalog& catalog, const QString& 
   if (hints.contains(QStringLiteral("page_count")))
     pages->pageCountText = JsonText(hints.value(QStringLiteral("page_count")));
   pages->repeatLastPage = hints.value(QStringLiteral("repeat_last_page")).toBool();
+  pages->freshPastEnd = hints.value(QStringLiteral("fresh_past_end")).toBool();
   const QString itemHost = hints.value(QStringLiteral("item_host")).toString();
   if (!itemHost.isEmpty()) pages->itemHost = itemHost;
   for (const QJsonValue& v : hints.value(QStringLiteral("browser_only_pages")).toArray())
@@ -164,6 +166,17 @@ QString ListPage(const ShopPages& shop, const QList<Entry>& entries, int page, c
   if (page > count && shop.repeatLastPage) shown = count;
   QList<Entry> onPage;
   if (shown <= count) onPage = entries.mid((shown - 1) * shop.perPage, shop.perPage);
+  if (page > count && shop.freshPastEnd) {
+    // Ids no other page shows, so that no rule about repeated pages ends
+    // the walk: 8 followed by the page and the entry's number.
+    for (int k = 0; k < shop.perPage; ++k) {
+      Entry e;
+      e.idText = QStringLiteral("8%1%2").arg(page, 10, 10, QLatin1Char('0')).arg(k, 4, 10, QLatin1Char('0'));
+      e.titleHtml = e.titleAttr = QStringLiteral("新宝贝") + e.idText;
+      e.price = QStringLiteral("1.00");
+      onPage.append(e);
+    }
+  }
   onPage += shop.extras.value(page);
 
   const QChar layout = shop.layouts.at((page - 1) % shop.layouts.size());

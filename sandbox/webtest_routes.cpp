@@ -152,6 +152,17 @@ void RegisterWebTestRoutes(LoopbackServer& server) {
         "<body>moving on</body></html>",
         "text/html");
   });
+  server.Get("/script-escape", [](const httplib::Request& req, httplib::Response& res) {
+    const std::string to = req.has_param("to") ? req.get_param_value("to") : "/landing";
+    std::string quoted;
+    for (const char c : to) {
+      if (c == '\'' || c == '\\' || c == '<') quoted += '\\';
+      quoted += c;
+    }
+    res.set_content("<html><head><script>window.open('/landing'); location.href = '" + quoted +
+                        "';</script></head><body>escaping</body></html>",
+                    "text/html");
+  });
   server.Get("/landing", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("<html><head><title>landing</title></head><body>arrived</body></html>",
                     "text/html");

@@ -14,6 +14,9 @@
 //   /silent                never answers (until the server stops)
 //   /redirect              302 to /landing
 //   /script-redirect       a page whose script sets location.href to /landing
+//   /script-escape?to=X    a page whose script opens a new window on /landing
+//                          and then moves to the address X (file:, data:,
+//                          ftp: ... : addresses a browser page may refuse)
 //   /landing               a small page
 //   /pictures/photo.jpg, anim.gif, plain.bmp, image.png, icon.ico
 //                          WebTestPicture("JPG"), ("GIF"), ("BMP"), ("PNG"), ("ICO")

@@ -44,7 +44,7 @@ const char kUsage[] =
     "                    primary, mirror, gateway, items, picspace, foreign, search,\n"
     "                    shop:NICK\n"
     "                    or *, and kind delay (ms), drop (1), truncate (bytes),\n"
-    "                    error-every (n), fail-rate (share 0 to 1) with seed (n);\n"
+    "                    endless (1), error-every (n), fail-rate (share 0 to 1) with seed (n);\n"
     "                    may be repeated\n"
     "  --help            this text\n";
 

@@ -5,10 +5,39 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 
 namespace rivulo {
 
 namespace {
+
+// The hidden page loads shop pages: their scripts run (a list page may move
+// on by script), but the page reaches nothing beyond the web. It refuses to
+// navigate anywhere but to http and https addresses (no file:, data:,
+// javascript: or other schemes), opens no windows, runs no plugins and lets
+// no page read local files.
+class GuardedPage : public QWebEnginePage {
+ public:
+  explicit GuardedPage(QWebEngineProfile* profile) : QWebEnginePage(profile) {
+    QWebEngineSettings* s = settings();
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+    s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+    s->setAttribute(QWebEngineSettings::WebGLEnabled, false);
+    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+  }
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+  }
+  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+};
 
 // Loads the address in a page that is never shown and waits until loading
 // has finished and no further navigation (a redirect by page script) has
@@ -28,7 +57,7 @@ class WebEngineResolver : public FinalAddressResolver {
 
   QString Resolve(const QString& address, std::chrono::milliseconds deadline) override {
     // Deleted before the profile, which must outlive its pages.
-    const std::unique_ptr<QWebEnginePage> page(new QWebEnginePage(profile_.get()));
+    const std::unique_ptr<QWebEnginePage> page(new GuardedPage(profile_.get()));
     QEventLoop loop;
     QTimer overall;
     overall.setSingleShot(true);

@@ -1,6 +1,9 @@
 #include "collect/actions.h"
 
+#include <QStringList>
+
 #include "collect/collect.h"
+
 #include "shell/context.h"
 #include "web/files.h"
 #include "web/text.h"
@@ -45,6 +48,21 @@ QString AddStatusText(const AddProgress& p) {
              QStringLiteral("条");
   }
   return QString();
+}
+
+}  // namespace rivulo
+
+namespace rivulo {
+
+QString CapReport(long long pageCount, long long pagesNotRead, long long notWritten) {
+  QStringList parts;
+  if (pagesNotRead > 0)
+    parts << QStringLiteral("商品列表共%1页，超过读取上限，其余%2页没有读取")
+                 .arg(pageCount)
+                 .arg(pagesNotRead);
+  if (notWritten > 0)
+    parts << QStringLiteral("超出的网址文件已满，%1条网址没有记录").arg(notWritten);
+  return parts.join(QStringLiteral("；"));
 }
 
 }  // namespace rivulo

@@ -71,6 +71,9 @@ QStringList LoadUrlFinderParams(AppContext& ctx) {
 Http::PageAnswer FetchListPage(Http& http, const QString& address) {
   const Http::PageAnswer answer = http.FetchPage(address, kLongWait);
   if (!answer.normal || !TrimBlanks(answer.text).isEmpty()) return answer;
+  // A page past the byte limit is no blank page: the browser engine, which
+  // has no such limit, does not get it.
+  if (http.LastBodyTooLong()) return answer;
   return http.FetchPage(http.ResolveFinalAddress(address), kLongWait);
 }
 
@@ -127,9 +130,16 @@ class AddRun {
     // Only pages that were read count: a page that could not be read says
     // nothing about where the shop ends.
     const int idleLimit = std::max(1, ctx_.config.Number(QStringLiteral("collect/idle_pages")));
+    const long long pageLimit = std::max<qint64>(1, ctx_.config.Bytes(QStringLiteral("collect/max_pages")));
     int idle = 0;
     QSet<QString> seenIds;
     for (long long p = 1; p <= pageCount_ && idle < idleLimit && !ctx_.closing; ++p) {
+      // Past the page cap, or with the overflow file full, the pages are
+      // left unread and reported.
+      if (p > pageLimit || OverflowFull()) {
+        pagesNotRead_ = pageCount_ - p + 1;
+        break;
+      }
       const QString pageAddress = list + join + QString::number(p);
       std::optional<QString> page = ReadListPage(pageAddress, params);
       if (!page && !ctx_.closing) {
@@ -172,6 +182,8 @@ class AddRun {
     Report(done);
     if (overflowLost_)
       ui_.Message(QStringLiteral("无法写入文件，超出的网址没有全部记录：") + result.overflowFile);
+    if (pagesNotRead_ > 0 || overflowNotWritten_ > 0)
+      ui_.Message(CapReport(pageCount_, pagesNotRead_, overflowNotWritten_));
     result.unreadPages = unreadPages_;
     if (!unreadPages_.isEmpty()) {
       // Appended: an earlier walk of this program run may have left its own.
@@ -225,15 +237,19 @@ class AddRun {
   }
 
   void Collect(ListPageCursor& cursor, const QString& id) {
-    QString title = cursor.TakeTitle();
+    // A duplicate's title would be dropped: it is neither copied from the
+    // page nor asked from the platform, so that a page repeating one id a
+    // million times costs no more than reading it.
+    const ListPageCursor::Span span = cursor.TakeTitleSpan();
+    if (duplicateSet_.Contains(id)) {
+      ++duplicates_;
+      return;
+    }
+    QString title = cursor.TitleText(span);
     if (TrimBlanks(title).isEmpty()) {
       TopClient& top = ctx_.top();
       title = PlatformTitle(top.RetryWithEachCredential(
           [&] { return top.ReadItemFields(id, QStringLiteral("title")); }));
-    }
-    if (duplicateSet_.Contains(id)) {
-      ++duplicates_;
-      return;
     }
     AppendItem(ctx_, id, title);
     duplicateSet_.Add(id);
@@ -256,6 +272,10 @@ class AddRun {
       else
         overflowLost_ = true;
     }
+    if (OverflowFull()) {
+      ++overflowNotWritten_;
+      return;
+    }
     if (overflowFile_.isOpen()) {
       const QByteArray line = GbkLine(ItemPageAddress(id, ctx_.config.ItemHost()));
       // A line the file does not take is lost: the run says so at its end.
@@ -274,6 +294,10 @@ class AddRun {
     Report(progress);
   }
 
+  bool OverflowFull() const {
+    return overflow_ >= ctx_.config.Bytes(QStringLiteral("collect/overflow_lines"));
+  }
+
   AppContext& ctx_;
   Ui& ui_;
   const AddProgressCallback& progress_;
@@ -286,6 +310,8 @@ class AddRun {
   QFile overflowFile_;
   bool overflowLost_ = false;
   QStringList unreadPages_;
+  long long pagesNotRead_ = 0;       // past the page cap or a full overflow file
+  long long overflowNotWritten_ = 0;  // addresses a full overflow file did not take
 };
 
 }  // namespace

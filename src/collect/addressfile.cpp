@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include "collect/actions.h"
 #include "collect/collect.h"
@@ -22,6 +23,23 @@ bool AcceptedFileName(const QString& name) {
 }
 
 }  // namespace
+
+QString DecodeAddressFile(const QByteArray& bytes) {
+  struct Mark {
+    const char* bytes;
+    int size;
+    QStringConverter::Encoding encoding;
+  };
+  static const Mark kMarks[] = {{"\xEF\xBB\xBF", 3, QStringConverter::Utf8},
+                                {"\xFF\xFE", 2, QStringConverter::Utf16LE},
+                                {"\xFE\xFF", 2, QStringConverter::Utf16BE}};
+  for (const Mark& m : kMarks) {
+    if (!bytes.startsWith(QByteArrayView(m.bytes, m.size))) continue;
+    QStringDecoder decoder(m.encoding, QStringConverter::Flag::Stateless);
+    return decoder.decode(QByteArrayView(bytes).sliced(m.size));
+  }
+  return DecodeGbk(bytes);
+}
 
 QStringList AddressFileFields(const QString& text) {
   QStringList fields;
@@ -70,14 +88,32 @@ ImportResult ImportAddresses(AppContext& ctx, const ImportRequest& request) {
     return result;
   }
 
+  // A file past the size of any real list is refused before it is read.
+  const qint64 fileLimit = ctx.config.Bytes(QStringLiteral("collect/address_file_bytes"));
+  QFile file(path);
+  if (file.size() > fileLimit) {
+    ctx.ui.Message(QStringLiteral("网址文件太大（超过%1字节），没有导入").arg(fileLimit));
+    result.outcome = ImportResult::Outcome::TooLarge;
+    return result;
+  }
+  const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.read(fileLimit) : QByteArray();
+
   QStringList held;
   QFile overflow;
-  for (const QString& field : AddressFileFields(ReadGbkFile(path))) {
+  const qint64 overflowLimit = ctx.config.Bytes(QStringLiteral("collect/overflow_lines"));
+  qint64 overflowLines = 0;
+  qint64 notWritten = 0;
+  for (const QString& field : AddressFileFields(DecodeAddressFile(bytes))) {
     if (!IsImportableAddress(field)) continue;
     if (held.size() < kImportLimit) {
       held << field;
       continue;
     }
+    if (overflowLines >= overflowLimit) {
+      ++notWritten;
+      continue;
+    }
+    ++overflowLines;
     if (overflow.fileName().isEmpty()) {
       ctx.ui.Message(QStringLiteral("只导入前1000个商品网址，后面网址将放在‘超出的网址.txt’文件中"));
       overflow.setFileName(ctx.WorkingFile(QStringLiteral("超出的网址") +
@@ -98,6 +134,7 @@ ImportResult ImportAddresses(AppContext& ctx, const ImportRequest& request) {
   // The list part goes on; the user is told which lines are not kept.
   if (result.overflowLost)
     ctx.ui.Message(QStringLiteral("无法写入文件，超出的网址没有全部记录：") + result.overflowFile);
+  if (notWritten > 0) ctx.ui.Message(CapReport(0, 0, notWritten));
 
   TopClient& top = ctx.top();
   top.PickRandomCredential();

@@ -15,6 +15,11 @@ namespace rivulo {
 // costs one field, not the rest of the file.
 QStringList AddressFileFields(const QString& text);
 
+// The text of an address file's bytes: a UTF-8 byte-order mark means UTF-8,
+// a UTF-16 little- or big-endian one UTF-16 of that order (the mark is not
+// part of the text); without a mark the bytes are GBK.
+QString DecodeAddressFile(const QByteArray& bytes);
+
 // Whether a field is taken as an item address: "http://" at its start,
 // "id=" in it, and more than 20 characters.
 bool IsImportableAddress(const QString& field);

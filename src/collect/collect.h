@@ -71,7 +71,8 @@ struct ImportRequest {
 };
 
 struct ImportResult {
-  enum class Outcome { Done, NotAnAddressFile, NoCredential };
+  // TooLarge: the file is past collect/address_file_bytes (the user is told).
+  enum class Outcome { Done, NotAnAddressFile, NoCredential, TooLarge };
   Outcome outcome = Outcome::Done;
   int added = 0;
   int overflow = 0;  // addresses beyond the limit, written to `overflowFile`
@@ -96,6 +97,11 @@ QString DefaultCsvPath(const AppContext& ctx);
 inline const QString kAddOverflowFile = QStringLiteral("超出的网址.txt");
 inline const QString kUnreadPagesFile = QStringLiteral("未读取成功的列表页.txt");
 inline const QString kAddressFileFilter = QStringLiteral("商品网址文件(*.txt)|*.txt");
+
+// The message that reports what a walk or an import left out for its caps:
+// list pages not read (of `pageCount`) and addresses the full overflow file
+// did not take. Each part only when its count is above 0.
+QString CapReport(long long pageCount, long long pagesNotRead, long long notWritten);
 
 // At most this many new entries per add action and per import.
 constexpr int kAddLimit = 2000;

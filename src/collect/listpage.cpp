@@ -87,69 +87,80 @@ ListPageCursor::ListPageCursor(const QString& page, const QStringList& params) :
   static const Layout kLayouts[] = {{'A', kRegionAStart, kRegionAEnd, kItemMarkerA},
                                     {'B', kRegionBStart, kRegionBEnd, kItemMarkerB},
                                     {'C', kRegionCStart, kRegionCEnd, kItemMarkerC}};
+  QString itemMarker;
   for (const Layout& l : kLayouts) {
     const QString region = RegionBetween(page, params.value(l.start), params.value(l.end));
     if (TrimBlanks(region).isEmpty()) continue;
     region_ = region;
-    itemMarker_ = params.value(l.marker);
+    itemMarker = params.value(l.marker);
     layout_ = l.name;
     break;
   }
+  item_.emplace(region_, itemMarker);
+  idStart_.emplace(region_, params.value(kIdStart));
+  idEnd_.emplace(region_, params.value(kIdEnd));
+  idSecondEnd_.emplace(region_, params.value(kIdSecondEnd));
   // Each page takes the title markers of its own layout.
-  if (layout_ == 'C') {
-    titleFirst_ = params.value(kTitleCFirst);
-    titleSecond_ = params.value(kTitleCSecond);
-    titleEnd_ = params.value(kTitleCEnd);
-  } else {
-    titleFirst_ = params.value(kTitleAB);
-    titleSecond_ = params.value(kTitleAB + 1);
-    titleEnd_ = params.value(kTitleAB + 2);
-  }
+  const bool c = layout_ == 'C';
+  titleFirst_.emplace(region_, params.value(c ? kTitleCFirst : kTitleAB));
+  titleSecond_.emplace(region_, params.value(c ? kTitleCSecond : kTitleAB + 1));
+  titleEnd_.emplace(region_, params.value(c ? kTitleCEnd : kTitleAB + 2));
 }
 
-qsizetype ListPageCursor::Past(const QString& marker) const {
-  if (marker.isEmpty()) return -1;
-  const qsizetype at = region_.indexOf(marker, pos_);
-  return at < 0 ? -1 : at + marker.size();
+qsizetype ListPageCursor::Past(MarkerFinder& marker) const {
+  return marker.Marker().isEmpty() ? -1 : marker.Past(pos_);
+}
+
+qsizetype ListPageCursor::Next(MarkerFinder& marker) const {
+  return marker.Marker().isEmpty() ? -1 : marker.Find(pos_);
 }
 
 bool ListPageCursor::NextId(QString* id) {
-  using namespace finder;
   if (layout_ == 0) return false;
-  const QString idStart = params_.value(kIdStart);
-  const QString idEnd = params_.value(kIdEnd);
-  const QString secondEnd = params_.value(kIdSecondEnd);
+  // An id text longer than this is no item number; it is not even copied,
+  // so that ids that all run to one far end marker cost nothing each.
+  constexpr qsizetype kLongestId = 64;
+  const auto number = [&](qsizetype from, qsizetype to) {
+    return to - from <= kLongestId && IsNumber(region_.mid(from, to - from));
+  };
   for (;;) {
     // Every round moves past one item marker, so the walk always ends.
-    const qsizetype item = Past(itemMarker_);
+    const qsizetype item = Past(*item_);
     if (item < 0) return false;
     pos_ = item;
-    const qsizetype begin = Past(idStart);
+    const qsizetype begin = Past(*idStart_);
     if (begin < 0) continue;
     pos_ = begin;
-    const qsizetype end = idEnd.isEmpty() ? -1 : region_.indexOf(idEnd, pos_);
+    const qsizetype end = Next(*idEnd_);
     if (end < 0) continue;
-    QString text = region_.mid(pos_, end - pos_);
-    if (!IsNumber(text) && !secondEnd.isEmpty()) {
-      const qsizetype cut = text.indexOf(secondEnd);
-      if (cut >= 0) text = text.left(cut);
+    qsizetype stop = end;
+    if (!number(pos_, stop)) {
+      // The id runs to the second end marker when that lies inside it.
+      const qsizetype cut = Next(*idSecondEnd_);
+      if (cut >= 0 && cut + idSecondEnd_->Marker().size() <= end) stop = cut;
     }
-    if (!IsNumber(text)) continue;
-    *id = text;
+    if (!number(pos_, stop)) continue;
+    *id = region_.mid(pos_, stop - pos_);
     return true;
   }
 }
 
-QString ListPageCursor::TakeTitle() {
-  const qsizetype first = Past(titleFirst_);
-  if (first < 0) return QString();
+ListPageCursor::Span ListPageCursor::TakeTitleSpan() {
+  const qsizetype first = Past(*titleFirst_);
+  if (first < 0) return {};
   pos_ = first;
-  const qsizetype second = Past(titleSecond_);
-  if (second < 0) return QString();
+  const qsizetype second = Past(*titleSecond_);
+  if (second < 0) return {};
   pos_ = second;
-  const qsizetype end = titleEnd_.isEmpty() ? -1 : region_.indexOf(titleEnd_, pos_);
-  if (end < 0) return QString();
-  QString title = region_.mid(pos_, end - pos_);
+  const qsizetype end = Next(*titleEnd_);
+  if (end < 0) return {};
+  return {pos_, end};
+}
+
+QString ListPageCursor::TitleText(const Span& span) const {
+  constexpr qsizetype kLongestTitle = 65536;
+  if (span.to < span.from || span.to - span.from > kLongestTitle) return QString();
+  QString title = region_.mid(span.from, span.to - span.from);
   title = RemoveEvery(std::move(title), params_.value(finder::kTitleDrop1));
   title = RemoveEvery(std::move(title), params_.value(finder::kTitleDrop2));
   title = DecodeEntities(std::move(title));

@@ -11,6 +11,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "web/text.h"
 
 namespace rivulo {
 
@@ -76,6 +79,8 @@ bool HasItemRegion(const QString& page, const QStringList& params);
 class ListPageCursor {
  public:
   ListPageCursor(const QString& page, const QStringList& params);
+  ListPageCursor(const ListPageCursor&) = delete;
+  ListPageCursor& operator=(const ListPageCursor&) = delete;
 
   // Which layout the page's region was found in: 'A', 'B', 'C', or 0 when
   // the page has no region.
@@ -89,18 +94,34 @@ class ListPageCursor {
   // the page's layout from the current position (the position moves past
   // the first two as they are found), then slots 20 and 21 removed, entities
   // decoded and every double blank removed. "" when a marker is missing.
-  QString TakeTitle();
+  QString TakeTitle() { return TitleText(TakeTitleSpan()); }
+
+  // TakeTitle in two steps, so that a caller copies only the titles it
+  // keeps: the span moves the position as TakeTitle does; the text is the
+  // cleaned title of a span ("" for none, and for a span longer than any
+  // title, 65536 characters).
+  struct Span {
+    qsizetype from = 0;
+    qsizetype to = -1;
+  };
+  Span TakeTitleSpan();
+  QString TitleText(const Span& span) const;
 
  private:
-  // The position just past the next `marker` at or after pos_, or -1.
-  qsizetype Past(const QString& marker) const;
+  // The position just past the next marker at or after pos_, or -1; an
+  // empty marker is never found.
+  qsizetype Past(MarkerFinder& marker) const;
+  // The next marker at or after pos_, or -1; an empty marker is never found.
+  qsizetype Next(MarkerFinder& marker) const;
 
   const QStringList& params_;
   QString region_;
-  QString itemMarker_;
-  QString titleFirst_, titleSecond_, titleEnd_;
   char layout_ = 0;
   qsizetype pos_ = 0;
+  // Each marker is searched for with its own finder, so that the walk of a
+  // page reads the region once per marker, found or missing.
+  std::optional<MarkerFinder> item_, idStart_, idEnd_, idSecondEnd_;
+  std::optional<MarkerFinder> titleFirst_, titleSecond_, titleEnd_;
 };
 
 }  // namespace rivulo

@@ -1,5 +1,7 @@
 #include "export/layouts.h"
 
+#include <functional>
+
 #include "export/mainvalues.h"
 #include "web/md5.h"
 #include "web/text.h"
@@ -167,10 +169,14 @@ QString At(const QStringList& values, int position) {
   return position < values.size() ? values.at(position) : QString();
 }
 
-// Each value as a column followed by TAB.
-QString TabTerminated(const QStringList& values) {
+// The MainValues positions that come in quotes of their own.
+bool QuotedPosition(int position) { return position == pos::kDescription || position == pos::kSkus; }
+
+// Each value as a column followed by TAB; `quotedAt` tells the values in
+// quotes of their own.
+QString TabTerminated(const QStringList& values, const std::function<bool(int)>& quotedAt) {
   QString row;
-  for (const QString& value : values) row += CsvValue(value) + kTab;
+  for (int k = 0; k < values.size(); ++k) row += CsvValue(values.at(k), quotedAt(k)) + kTab;
   return row;
 }
 
@@ -199,12 +205,12 @@ QString HeaderText(Layout layout) {
   return QString();
 }
 
-QString CsvValue(const QString& value) {
+QString CsvValue(const QString& value, bool quoted) {
   QString v = value;
   v.remove(QLatin1Char('\t'));
   v.remove(QLatin1Char('\r'));
   v.remove(QLatin1Char('\n'));
-  if (v.contains(QLatin1Char(','))) return QLatin1Char('"') + v + QLatin1Char('"');
+  if (!quoted && v.contains(QLatin1Char(','))) return QLatin1Char('"') + v + QLatin1Char('"');
   return v;
 }
 
@@ -212,7 +218,7 @@ QString Assistant4Row(const QStringList& mainValues) {
   QStringList values = mainValues;
   while (values.size() < kMainValueCount) values.append(QString());
   values[pos::kTitle].prepend(QLatin1Char(' '));
-  return TabTerminated(values);
+  return TabTerminated(values, QuotedPosition);
 }
 
 QString SellerNickColumn(const QString& nickField) {
@@ -235,7 +241,7 @@ QString Assistant5Row(const QStringList& mainValues, const Assistant5Extras& ext
       case From::Size: value = extras.size; break;
       case From::Weight: value = extras.weight; break;
     }
-    values << CsvValue(value);
+    values << CsvValue(value, c.from == From::Position && QuotedPosition(c.position));
   }
   return values.join(kTab);
 }
@@ -251,7 +257,7 @@ QString PaipaiRow(const QStringList& mainValues, const QStringList& pictures,
   for (int k = 0; k < kPaipaiPictureColumns && k < pictures.size(); ++k)
     values[kPaipaiFirstPicture + k] = pictures.at(k);
   values[kPaipaiDescriptionColumn] = descriptionFile;
-  return TabTerminated(values);
+  return TabTerminated(values, [](int) { return false; });
 }
 
 QString PaipaiDescriptionFileName(const QString& itemId, const QString& shortTitle) {

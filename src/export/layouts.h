@@ -14,8 +14,10 @@ namespace rivulo {
 QString HeaderText(Layout layout);
 
 // A value as a column: TAB, CR and LF (which would split the column or the
-// record) removed, then enclosed in double quotes when it holds ",".
-QString CsvValue(const QString& value);
+// record) removed, then enclosed in double quotes when it holds ",". A
+// value that its own rule has already put in quotes (the description, the
+// stock-keeping units: `quoted`) is never enclosed a second time.
+QString CsvValue(const QString& value, bool quoted = false);
 
 // 4.x: every MainValues position in order (further positions included), each
 // followed by TAB; the title with one leading blank.

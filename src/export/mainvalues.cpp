@@ -13,7 +13,7 @@ QStringList SplitMainValues(const QString& read) {
 
 QString QuotedDescription(const QString& description) {
   QString doubled = description;
-  doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  doubled = ReplaceAll(doubled, QStringLiteral("\""), QStringLiteral("\"\""));
   return QLatin1Char('"') + doubled + QLatin1Char('"');
 }
 

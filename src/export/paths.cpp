@@ -78,15 +78,61 @@ QString TitleFolderName(const QString& shortTitle, const QString& itemId) {
   QString name = WithoutForbiddenCharacters(shortTitle);
   while (name.endsWith(QLatin1Char('.'))) name.chop(1);
   if (!name.isEmpty()) return NotADeviceName(name);
-  static const QRegularExpression kDigits(QStringLiteral("^[0-9]+$"));
+  static const QRegularExpression kDigits(QStringLiteral("\\A[0-9]+\\z"));
   const QString id = TrimBlanks(itemId);
-  return QStringLiteral("宝贝") + (kDigits.match(id).hasMatch() ? id : Md5Lower(id));
+  return QStringLiteral("宝贝") + (kDigits.match(id).hasMatch() && id.size() <= 32 ? id : Md5Lower(id));
 }
 
 QString PictureFileStem(const QString& address) {
+  // A stem of more than 80 characters (240 bytes as UTF-8 at most) could
+  // pass the 255 bytes a file name may have; the MD5 takes its place.
+  constexpr qsizetype kLongestStem = 80;
   const QString stem = WithoutForbiddenCharacters(NameFromPath(address, false));
-  if (TrimBlanks(stem).isEmpty() || OnlyDots(stem)) return Md5Lower(address);
+  if (TrimBlanks(stem).isEmpty() || OnlyDots(stem) || stem.size() > kLongestStem)
+    return Md5Lower(address);
   return NotADeviceName(stem);
+}
+
+RunNames::RunNames() { owners_.insert(QLatin1Char('\n') + kFailureListName.toLower(), QString()); }
+
+bool RunNames::Take(const QString& space, const QString& name, const QString& owner) {
+  const QString key = space + QLatin1Char('\n') + name.toLower();
+  const auto it = owners_.constFind(key);
+  if (it != owners_.constEnd()) return it.value() == owner;
+  owners_.insert(key, owner);
+  return true;
+}
+
+QString RunNames::ItemFolder(const QString& name, const QString& itemId) {
+  // Never the empty owner of the names taken from the start.
+  const QString owner = QLatin1Char('#') + TrimBlanks(itemId);
+  if (Take(QString(), name, owner)) return name;
+  static const QRegularExpression kDigits(QStringLiteral("\\A[0-9]+\\z"));
+  const QString id = TrimBlanks(itemId);
+  const QString tag = kDigits.match(id).hasMatch() && id.size() <= 32 ? id : Md5Lower(id);
+  QString candidate = name + QLatin1Char('_') + tag;
+  for (int n = 2; !Take(QString(), candidate, owner); ++n)
+    candidate = name + QLatin1Char('_') + tag + QLatin1Char('_') + QString::number(n);
+  return candidate;
+}
+
+QString RunNames::PictureStem(const QString& folder, const QString& address, bool paipai) {
+  static const QRegularExpression kMainPictureForm(QStringLiteral("^\\{[0-9a-fA-F]{32}\\}$"));
+  // The stored file is the stem and the picture's type: two addresses of
+  // one stem but other kinds (a.gif, a.png) are two files. The kind is
+  // foretold by the address's extension ("jpeg" is "jpg").
+  QString kind = NameFromPath(address, true).section(QLatin1Char('.'), -1).toLower();
+  if (!NameFromPath(address, true).contains(QLatin1Char('.'))) kind.clear();
+  if (kind == QLatin1String("jpeg")) kind = QStringLiteral("jpg");
+  const QString space = folder + QLatin1Char('\n') + kind;
+  QString stem = PictureFileStem(address);
+  if (paipai && kMainPictureForm.match(stem).hasMatch()) stem = Md5Lower(address);
+  if (Take(space, stem, address)) return stem;
+  stem = Md5Lower(address);
+  // An address whose own name is the MD5 of another one: the MD5 of the
+  // name, and so on, never a name the folder has given out.
+  while (!Take(space, stem, address)) stem = Md5Lower(stem);
+  return stem;
 }
 
 }  // namespace rivulo

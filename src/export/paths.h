@@ -5,6 +5,7 @@
 // can land outside the picture folder.
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 namespace rivulo {
@@ -43,8 +44,38 @@ QString TitleFolderName(const QString& shortTitle, const QString& itemId);
 // The stem of a description picture's local file: the address's last part
 // without extension, stripped of characters no file name may hold (path
 // separators, ":*?"<>|", control characters). An address without a usable
-// name gives the lower-case MD5 of the address; a device name of Windows
-// (CON, NUL, COM1...) gets a leading "_".
+// name, or with one longer than 80 characters, gives the lower-case MD5 of
+// the address; a device name of Windows (CON, NUL, COM1...) gets a leading
+// "_".
 QString PictureFileStem(const QString& address);
+
+// The names one export run gives to item folders and picture files, so that
+// no two items share a folder and no two addresses share a file. Names are
+// compared without regard to letter case, as Windows compares them.
+class RunNames {
+ public:
+  // The failure list's name is taken from the start: no item folder gets it.
+  RunNames();
+
+  // The folder of an item: `name` (a TitleFolderName) while no other item
+  // of the run has it; else the name, "_" and the item id (its MD5 when the
+  // id is not at most 32 plain digits), made unique further when even that
+  // is taken.
+  QString ItemFolder(const QString& name, const QString& itemId);
+
+  // The stem of a description picture's file in `folder`: PictureFileStem
+  // of the address while no other address of the run with the same
+  // extension (the picture kind it foretells) has it there; else the MD5 of
+  // the address. With `paipai` a stem of the main pictures' form
+  // ("{" 32 hexadecimal digits "}") is never given out, so that a
+  // description picture cannot replace an item's main picture.
+  QString PictureStem(const QString& folder, const QString& address, bool paipai);
+
+ private:
+  // Takes `name` in `space` for `owner`; false when another owner has it.
+  bool Take(const QString& space, const QString& name, const QString& owner);
+
+  QHash<QString, QString> owners_;  // space + "\n" + lower-case name → owner
+};
 
 }  // namespace rivulo

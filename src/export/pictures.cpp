@@ -1,5 +1,10 @@
 #include "export/pictures.h"
 
+#include <QHash>
+#include <QSet>
+#include <map>
+#include <vector>
+
 #include "web/md5.h"
 #include "web/text.h"
 
@@ -13,11 +18,11 @@ QString PictureEntries(const QString& pictureText, const QString& closingTag, La
   const QString detailClose = QLatin1String("</") + detailTag + QLatin1Char('>');
 
   QString result;
-  QString rest = pictureText;
+  qsizetype from = 0;
   qsizetype at;
-  while ((at = rest.indexOf(closingTag)) >= 0) {
-    const QString piece = rest.left(at);
-    rest = rest.mid(at + closingTag.size());
+  while ((at = pictureText.indexOf(closingTag, from)) >= 0) {
+    const QString piece = pictureText.mid(from, at - from);
+    from = at + closingTag.size();
     const QString detail = TextBetween(piece, detailOpen, detailClose);
     const QString address = TextBetween(piece, QStringLiteral("<url>"), QStringLiteral("</url>"));
     const QString md5 = Md5Lower(address);
@@ -60,53 +65,168 @@ MainPictures MainPicturesOf(const QString& itemEntries, const QString& propertyE
 
 namespace {
 
-void Offer(QString& list, const QString& address, const QString& spaceMarker,
-           bool onlyPictureSpace) {
-  if (address.isEmpty()) return;
-  if (onlyPictureSpace && !address.contains(spaceMarker)) return;
-  if (list.contains(address)) return;
-  if (!list.isEmpty()) list += QLatin1Char('\t');
-  list += address;
-}
+// The picture list being built: each address once, in the order found.
+class PictureListBuilder {
+ public:
+  PictureListBuilder(const QString& spaceMarker, bool onlyPictureSpace, int limit)
+      : spaceMarker_(spaceMarker), onlyPictureSpace_(onlyPictureSpace), limit_(limit) {}
+
+  void Offer(const QString& address) {
+    // Only an address that can be downloaded takes a place in the list:
+    // markup that merely looks like a picture tag never crowds out the real
+    // pictures.
+    qsizetype blanks = 0;
+    while (blanks < address.size() && address.at(blanks) == QLatin1Char(' ')) ++blanks;
+    if (!QStringView(address).mid(blanks).startsWith(QLatin1String("http://"))) return;
+    // The list is joined with TAB: an address holding one would fall apart.
+    if (address.size() > kLongestPictureAddress || address.contains(QLatin1Char('\t'))) return;
+    if (onlyPictureSpace_ && !address.contains(spaceMarker_)) return;
+    // The same address again costs nothing; a new one is looked for in the
+    // list text, where it may stand as part of a longer address. Those
+    // looks are bounded, so that a description of countless addresses that
+    // are all parts of listed ones stays cheap.
+    if (seen_.contains(address)) return;
+    seen_.insert(address);
+    if (listed_ >= limit_ || looks_ >= 2 * limit_) {
+      ++left_;
+      return;
+    }
+    ++looks_;
+    if (list_.contains(address)) return;
+    if (!list_.isEmpty()) list_ += QLatin1Char('\t');
+    list_ += address;
+    ++listed_;
+  }
+
+  const QString& List() const { return list_; }
+  int Left() const { return left_; }
+
+ private:
+  const QString& spaceMarker_;
+  const bool onlyPictureSpace_;
+  const int limit_;
+  QString list_;
+  QSet<QString> seen_;
+  int listed_ = 0;
+  int looks_ = 0;
+  int left_ = 0;
+};
+
+bool IsQuote(QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); }
+
+// Finds the addresses after one "before" marker, in a description searched
+// without regard to letter case. When the markers put the address in quotes
+// (before ends in a quote, after is that quote), the address may stand in
+// double quotes, single quotes or none: then it runs to a blank or ">".
+// Otherwise it runs to the "after" marker. Every search keeps its last
+// answer (MarkerFinder), so that many "before" markers sharing one far end
+// cost one pass.
+class AddressReader {
+ public:
+  AddressReader(const QString& text, const QString& before, const QString& after)
+      : text_(text),
+        quoted_(after.size() == 1 && IsQuote(after.at(0)) && before.size() > 1 &&
+                before.endsWith(after.at(0))),
+        before_(text, quoted_ ? before.chopped(1) : before, Qt::CaseInsensitive),
+        after_(text, after, Qt::CaseInsensitive),
+        doubleQuote_(text, QStringLiteral("\"")),
+        singleQuote_(text, QStringLiteral("'")) {}
+
+  // The next "before" marker at or after `from`, or -1, and its length.
+  qsizetype NextBefore(qsizetype from) { return before_.Find(from); }
+  qsizetype BeforeSize() const { return before_.Marker().size(); }
+
+  // The address after the first "before" marker at or after `from` that
+  // ends by `limit`; false when there is none.
+  bool Read(qsizetype from, qsizetype limit, QString* address) {
+    const qsizetype start = before_.Past(from);
+    if (start < 0 || start > limit) return false;
+    // Many tag markers before one address all find that address: it was
+    // read and offered already.
+    if (start == lastStart_ && limit == lastLimit_) return false;
+    lastStart_ = start;
+    lastLimit_ = limit;
+    qsizetype begin = start;
+    qsizetype end = -1;
+    if (!quoted_) {
+      end = after_.Find(begin);
+      if (end < 0 || end + after_.Marker().size() > limit) return false;
+    } else if (begin < limit && IsQuote(text_.at(begin))) {
+      MarkerFinder& quote = text_.at(begin) == QLatin1Char('"') ? doubleQuote_ : singleQuote_;
+      ++begin;
+      end = quote.Find(begin);
+      if (end < 0 || end >= limit) return false;
+    } else {
+      end = BareEnd(begin, limit);
+    }
+    *address = text_.mid(begin, end - begin);
+    return true;
+  }
+
+ private:
+  // The first blank or ">" at or after `from`, or `limit`. The last scan is
+  // kept: a later start inside its stretch ends where it ended.
+  qsizetype BareEnd(qsizetype from, qsizetype limit) {
+    if (from >= bareFrom_ && from <= bareEnd_ && bareEnd_ <= limit) return bareEnd_;
+    qsizetype end = from;
+    while (end < limit && !text_.at(end).isSpace() && text_.at(end) != QLatin1Char('>')) ++end;
+    bareFrom_ = from;
+    bareEnd_ = end;
+    return end;
+  }
+
+  const QString& text_;
+  const bool quoted_;
+  MarkerFinder before_, after_, doubleQuote_, singleQuote_;
+  qsizetype bareFrom_ = -1;
+  qsizetype bareEnd_ = -1;
+  qsizetype lastStart_ = -1;
+  qsizetype lastLimit_ = -1;
+};
 
 }  // namespace
 
 QString DescriptionPictureList(const QString& description, const DescriptionMarkers& m,
-                               bool onlyPictureSpace) {
-  QString list;
-  if (TrimBlanks(description).isEmpty()) return list;
+                               bool onlyPictureSpace, int limit, int* left) {
+  PictureListBuilder list(m.spaceMarker, onlyPictureSpace, limit);
+  if (left) *left = 0;
+  if (TrimBlanks(description).isEmpty()) return QString();
+  const qsizetype size = description.size();
 
+  // Tag pass: the tag runs from its marker to the first end marker after
+  // it; the address lies inside.
   if (!m.tagMarker.isEmpty()) {
-    QString rest = description;
+    MarkerFinder tag(description, m.tagMarker, Qt::CaseInsensitive);
+    MarkerFinder tagEnd(description, m.tagEnd, Qt::CaseInsensitive);
+    AddressReader reader(description, m.addressBefore, m.addressAfter);
+    qsizetype from = 0;
     qsizetype at;
-    while ((at = rest.indexOf(m.tagMarker)) >= 0) {
-      rest = rest.mid(at + m.tagMarker.size());
-      const qsizetype end = rest.indexOf(m.tagEnd);
-      if (end < 0) continue;
-      const QString tag = rest.left(end);
-      const qsizetype before = tag.indexOf(m.addressBefore);
-      if (before < 0) continue;
-      const qsizetype start = before + m.addressBefore.size();
-      const qsizetype after = tag.indexOf(m.addressAfter, start);
-      if (after < 0) continue;
-      Offer(list, tag.mid(start, after - start), m.spaceMarker, onlyPictureSpace);
+    while ((at = tag.Find(from)) >= 0) {
+      from = at + m.tagMarker.size();
+      const qsizetype end = tagEnd.Find(from);
+      if (end < 0) break;  // no later tag has an end either
+      QString address;
+      if (reader.Read(from, end, &address)) list.Offer(address);
     }
   }
 
+  // Reference pass: the address after its marker, cut before a "?".
   if (!m.referenceBefore.isEmpty()) {
-    QString rest = description;
+    AddressReader reader(description, m.referenceBefore, m.referenceAfter);
+    qsizetype from = 0;
     qsizetype at;
-    while ((at = rest.indexOf(m.referenceBefore)) >= 0) {
-      rest = rest.mid(at + m.referenceBefore.size());
-      const qsizetype end = rest.indexOf(m.referenceAfter);
-      if (end < 0) continue;
-      QString address = rest.left(end);
-      const qsizetype query = address.indexOf(QLatin1Char('?'));
-      if (query >= 0) address.truncate(query);
-      Offer(list, address, m.spaceMarker, onlyPictureSpace);
+    while ((at = reader.NextBefore(from)) >= 0) {
+      QString address;
+      if (reader.Read(at, size, &address)) {
+        const qsizetype query = address.indexOf(QLatin1Char('?'));
+        if (query >= 0) address.truncate(query);
+        list.Offer(address);
+      }
+      from = at + std::max<qsizetype>(1, reader.BeforeSize());
     }
   }
-  return list;
+  if (left) *left = list.Left();
+  return list.List();
 }
 
 QStringList DescriptionPictureAddresses(const QString& list, const QList<HostRewrite>& rewrites) {
@@ -131,26 +251,163 @@ bool EndsQuery(QChar c) { return c.isSpace() || QStringLiteral("\"'<>()").contai
 
 }  // namespace
 
+void PictureReplacements::Add(const QString& address, const QString& replacement) {
+  if (!address.isEmpty()) pairs_.append({address, replacement});
+}
+
+namespace {
+
+// Finds every occurrence of a set of texts in one pass over a text
+// (Aho-Corasick): the time grows with the text and the occurrences, not
+// with the number of texts looked for.
+class MultiFinder {
+ public:
+  explicit MultiFinder(const QList<QString>& texts) {
+    nodes_.emplace_back();
+    for (int k = 0; k < texts.size(); ++k) {
+      int node = 0;
+      for (const QChar c : texts.at(k)) {
+        const auto it = edges_.constFind(Key(node, c));
+        if (it != edges_.constEnd()) {
+          node = it.value();
+          continue;
+        }
+        nodes_.emplace_back();
+        const int child = int(nodes_.size()) - 1;
+        edges_.insert(Key(node, c), child);
+        nodes_[node].children.append({c, child});
+        node = child;
+      }
+      if (!texts.at(k).isEmpty()) nodes_[node].ends.append(k);
+    }
+    // Breadth first: each node's fall-back is the longest proper suffix of
+    // its text that is a node, and its output link the nearest fall-back
+    // where some text ends.
+    QList<int> queue;
+    for (const auto& [c, child] : nodes_[0].children) queue.append(child);
+    for (qsizetype q = 0; q < queue.size(); ++q) {
+      const int node = queue.at(q);
+      for (const auto& [c, child] : nodes_[node].children) {
+        int fall = nodes_[node].fail;
+        int target = 0;
+        for (;;) {
+          const auto it = edges_.constFind(Key(fall, c));
+          if (it != edges_.constEnd() && it.value() != child) {
+            target = it.value();
+            break;
+          }
+          if (fall == 0) break;
+          fall = nodes_[fall].fail;
+        }
+        nodes_[child].fail = target;
+        nodes_[child].output = nodes_[target].ends.isEmpty() ? nodes_[target].output : target;
+        queue.append(child);
+      }
+    }
+  }
+
+  // Calls found(end, k) for every occurrence of text k ending just before
+  // `end`, in the order of their ends.
+  template <typename Found>
+  void Scan(const QString& text, Found found) const {
+    // Where every text begins with one character (picture addresses begin
+    // with "h"), the stretches between its occurrences are skipped at once.
+    const bool oneFirst = nodes_[0].children.size() == 1;
+    const QChar first = oneFirst ? nodes_[0].children.first().first : QChar();
+    int node = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      if (node == 0 && oneFirst) {
+        i = text.indexOf(first, i);
+        if (i < 0) return;
+      }
+      const QChar c = text.at(i);
+      for (;;) {
+        const auto it = edges_.constFind(Key(node, c));
+        if (it != edges_.constEnd()) {
+          node = it.value();
+          break;
+        }
+        if (node == 0) break;
+        node = nodes_[node].fail;
+      }
+      for (int n = nodes_[node].ends.isEmpty() ? nodes_[node].output : node; n > 0;
+           n = nodes_[n].output)
+        for (const int k : nodes_[n].ends) found(i + 1, k);
+    }
+  }
+
+ private:
+  struct Node {
+    QList<std::pair<QChar, int>> children;
+    QList<int> ends;  // the texts that end here
+    int fail = 0;
+    int output = -1;  // the nearest fall-back where a text ends, or -1
+  };
+  static quint64 Key(int node, QChar c) { return (quint64(node) << 16) | c.unicode(); }
+
+  std::vector<Node> nodes_;
+  QHash<quint64, int> edges_;
+};
+
+}  // namespace
+
+QString PictureReplacements::Apply(const QString& description) const {
+  if (pairs_.isEmpty()) return description;
+  // Every occurrence of every address, found in one pass.
+  QList<QString> addresses;
+  for (const auto& pair : pairs_) addresses.append(pair.first);
+  QList<QList<qsizetype>> starts(pairs_.size());
+  MultiFinder(addresses).Scan(description, [&](qsizetype end, int k) {
+    starts[k].append(end - addresses.at(k).size());
+  });
+
+  // Then address by address, as replacing one after the other would: an
+  // occurrence counts when it stands whole and does not overlap one taken
+  // by an earlier address.
+  struct Cut {
+    qsizetype end;
+    int pair;
+  };
+  std::map<qsizetype, Cut> cuts;  // by start
+  const auto overlaps = [&](qsizetype start, qsizetype end) {
+    auto next = cuts.lower_bound(start);
+    if (next != cuts.end() && next->first < end) return true;
+    if (next == cuts.begin()) return false;
+    return std::prev(next)->second.end > start;
+  };
+  for (int k = 0; k < pairs_.size(); ++k) {
+    qsizetype from = 0;
+    for (const qsizetype at : starts.at(k)) {
+      if (at < from) continue;  // inside the occurrence before
+      qsizetype end = at + addresses.at(k).size();
+      from = end;
+      if (end < description.size() && ContinuesAddress(description.at(end))) continue;
+      if (end < description.size() &&
+          (description.at(end) == QLatin1Char('?') || description.at(end) == QLatin1Char('#')))
+        while (end < description.size() && !EndsQuery(description.at(end))) ++end;
+      if (!overlaps(at, end)) cuts.emplace(at, Cut{end, k});
+      from = end;
+    }
+  }
+  if (cuts.empty()) return description;
+  QString out;
+  out.reserve(description.size());
+  const QStringView whole(description);
+  qsizetype from = 0;
+  for (const auto& [start, cut] : cuts) {
+    out.append(whole.mid(from, start - from));
+    out.append(pairs_.at(cut.pair).second);
+    from = cut.end;
+  }
+  out.append(whole.mid(from));
+  return out;
+}
+
 QString ReplacePictureAddress(const QString& description, const QString& address,
                               const QString& replacement) {
-  if (address.isEmpty()) return description;
-  QString out;
-  qsizetype from = 0;
-  qsizetype at;
-  while ((at = description.indexOf(address, from)) >= 0) {
-    qsizetype end = at + address.size();
-    if (end < description.size() && ContinuesAddress(description.at(end))) {
-      out += description.mid(from, end - from);
-      from = end;
-      continue;
-    }
-    if (end < description.size() &&
-        (description.at(end) == QLatin1Char('?') || description.at(end) == QLatin1Char('#')))
-      while (end < description.size() && !EndsQuery(description.at(end))) ++end;
-    out += description.mid(from, at - from) + replacement;
-    from = end;
-  }
-  return out + description.mid(from);
+  PictureReplacements replacements;
+  replacements.Add(address, replacement);
+  return replacements.Apply(description);
 }
 
 QString PlaceholderPictureAddress(const QString& host) {

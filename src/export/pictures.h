@@ -47,8 +47,19 @@ struct DescriptionMarkers {
 // inside picture tags, then the other references (cut before a "?"). With
 // `onlyPictureSpace` an address without the picture-space marker is left
 // out; an address the list already holds as part of its text is left out.
+// The markers are found whatever their letter case (<IMG SRC=, <img src=).
+// When the address markers put the address in quotes (slot 30 ends in the
+// quote that slot 31 is), it may stand in double quotes, single quotes or
+// none, and then runs to a blank or ">". The scan is linear in the
+// description. At most `limit` addresses are listed; `left` receives how
+// many further distinct ones were left out. An address that does not begin
+// with "http://" (after blanks), which no download would take, or that is
+// longer than kLongestPictureAddress, is not listed.
+constexpr int kDefaultDescriptionPictures = 500;
+constexpr qsizetype kLongestPictureAddress = 2048;
 QString DescriptionPictureList(const QString& description, const DescriptionMarkers& markers,
-                               bool onlyPictureSpace);
+                               bool onlyPictureSpace, int limit = kDefaultDescriptionPictures,
+                               int* left = nullptr);
 
 // A picture-server label rewrite: "from." becomes "to.".
 struct HostRewrite {
@@ -67,6 +78,21 @@ QStringList DescriptionPictureAddresses(const QString& list, const QList<HostRew
 // has none.
 QString ReplacePictureAddress(const QString& description, const QString& address,
                               const QString& replacement);
+
+// Several such replacements made in one pass over the description: each
+// address in the order added, the earlier one winning where two occurrences
+// would overlap. The local references of a description with hundreds of
+// pictures are thus written without reading the description once per
+// picture.
+class PictureReplacements {
+ public:
+  void Add(const QString& address, const QString& replacement);
+  QString Apply(const QString& description) const;
+  bool IsEmpty() const { return pairs_.isEmpty(); }
+
+ private:
+  QList<std::pair<QString, QString>> pairs_;
+};
 
 // The address that replaces a picture-space picture that could not be
 // fetched: a 16 by 16 icon on the placeholder host.

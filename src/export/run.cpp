@@ -187,7 +187,9 @@ class ExportRun {
                            texts_.mainFieldList});
   }
   // The description pictures to fetch, from the cleaned description.
-  QStringList DescriptionPictures(const QString& description, const PictureOptions& pictures) const;
+  // `leftOut`, when given, counts the distinct addresses past the cap.
+  QStringList DescriptionPictures(const QString& description, const PictureOptions& pictures,
+                                  int* leftOut = nullptr) const;
 
   // Per item.
   void DownloadMainPictures(ItemWork& work, const QStringList& pieces, int pictureCount);
@@ -230,6 +232,11 @@ class ExportRun {
   const ExportOptionsSource& options_;
   const ExportProgressCallback& progress_;
   ExportResult result_;
+  RunNames names_;
+  // Description pictures past the cap of their item, not downloaded: the
+  // items and their count, told at the end of the run.
+  QStringList itemsWithPicturesLeftOut_;
+  int picturesLeftOut_ = 0;
 
   int inFlight_ = 1;      // items gathered at once
   int fetchedAhead_ = 0;  // entries whose reads were sent ahead
@@ -398,7 +405,7 @@ GatheredItem ExportRun::Gather(int index) {
   // Title.
   if (TrimBlanks(title).isEmpty()) title = CleanText(answer.Fields(QStringLiteral("title")));
   const CleanedTitle cleanTitle = TitleCleanUp(title);
-  work.titleFolderName = TitleFolderName(cleanTitle.shortTitle, id);
+  work.titleFolderName = names_.ItemFolder(TitleFolderName(cleanTitle.shortTitle, id), id);
 
   // Location.
   const QString location = DecodeEntities(CleanText(answer.Fields(QStringLiteral("location"))));
@@ -418,7 +425,13 @@ GatheredItem ExportRun::Gather(int index) {
 
   // Description pictures.
   const PictureOptions pictures = work.options.pictures;
-  const QStringList descriptionAddresses = DescriptionPictures(work.description, pictures);
+  int leftOut = 0;
+  const QStringList descriptionAddresses =
+      DescriptionPictures(work.description, pictures, &leftOut);
+  if (leftOut > 0) {
+    picturesLeftOut_ += leftOut;
+    itemsWithPicturesLeftOut_ << id;
+  }
 
   // Downloads.
   const int pictureCount = int(main.addresses.size() + descriptionAddresses.size());
@@ -491,7 +504,7 @@ GatheredItem ExportRun::Gather(int index) {
 }
 
 QStringList ExportRun::DescriptionPictures(const QString& description,
-                                           const PictureOptions& pictures) const {
+                                           const PictureOptions& pictures, int* leftOut) const {
   if (pictures.noDescriptionPictures) return {};
   DescriptionMarkers markers;
   markers.tagMarker = texts_.pictureTagMarker;
@@ -501,8 +514,10 @@ QStringList ExportRun::DescriptionPictures(const QString& description,
   markers.addressAfter = ctx_.settings.value(slot::kPictureAddressAfter);
   markers.referenceBefore = ctx_.settings.value(slot::kReferenceBefore);
   markers.referenceAfter = ctx_.settings.value(slot::kReferenceAfter);
-  const QString list = DescriptionPictureList(description, markers, pictures.onlyPictureSpace);
   const Config& config = ctx_.config;
+  const QString list =
+      DescriptionPictureList(description, markers, pictures.onlyPictureSpace,
+                             config.Number(QStringLiteral("export/description_pictures")), leftOut);
   return DescriptionPictureAddresses(list, {{config.Text(QStringLiteral("export/rewrite1_from")),
                                              config.Text(QStringLiteral("export/rewrite1_to"))},
                                             {config.Text(QStringLiteral("export/rewrite2_from")),
@@ -589,12 +604,13 @@ void ExportRun::DownloadDescriptionPictures(ItemWork& work, const QStringList& a
       layout == Layout::Paipai ? pictureFolder_ : JoinPath(pictureFolder_, work.titleFolderName);
   const QString placeholder =
       PlaceholderPictureAddress(ctx_.config.Text(QStringLiteral("export/placeholder_host")));
+  PictureReplacements replacements;
   for (int k = 0; k < addresses.size(); ++k) {
     const QString& address = addresses.at(k);
     PictureProgress(work, pictureCount, firstNumber + k);
     if (k == 0 && !PathExists(target)) MakeFolder(target);
     if (TrimBlanks(address).startsWith(QLatin1String("http://"))) {
-      const QString stem = PictureFileStem(address);
+      const QString stem = names_.PictureStem(target, address, layout == Layout::Paipai);
       const QString type =
           Download(TrimBlanks(address), JoinPath(target, stem + QLatin1String(".x")));
       const QString storedName = stem + QLatin1Char('.') + type;
@@ -605,17 +621,17 @@ void ExportRun::DownloadDescriptionPictures(ItemWork& work, const QStringList& a
                                             NameFromPath(csvPath_, false) + QLatin1Char('/') +
                                             work.titleFolderName + QLatin1Char('/') + storedName
                                       : storedPath;
-        work.description = ReplacePictureAddress(work.description, address, reference);
+        replacements.Add(address, reference);
       } else {
         item.failedPictures.append({item.address, TrimBlanks(address)});
         if (address.contains(texts_.pictureSpaceMarker))
-          work.description = ReplacePictureAddress(
-              work.description, address, layout == Layout::Paipai ? QString() : placeholder);
+          replacements.Add(address, layout == Layout::Paipai ? QString() : placeholder);
       }
       if (work.options.pictures.watermark) WatermarkDescriptionPicture(ctx_, storedPath);
     }
     ui_.Pump();
   }
+  work.description = replacements.Apply(work.description);
 }
 
 QStringList ExportRun::PaipaiPictures(const ItemWork& work, const QStringList& pieces) {
@@ -643,6 +659,15 @@ void ExportRun::Finish() {
   QString message = result_.failed == 0 ? kAllDone : kSomeFailed;
   if (!result_.failedPictures.isEmpty())
     message += QLatin1Char('\n') + kPicturesFailed.arg(result_.failedPictures.size());
+  if (picturesLeftOut_ > 0) {
+    QStringList ids = itemsWithPicturesLeftOut_.mid(0, 10);
+    if (itemsWithPicturesLeftOut_.size() > 10) ids << QStringLiteral("…");
+    message +=
+        QLatin1Char('\n') +
+        QStringLiteral("%1张描述图片超过每件商品的图片上限，没有下载，保留原网址（商品ID：%2）")
+            .arg(picturesLeftOut_)
+            .arg(ids.join(QLatin1Char(',')));
+  }
   if (result_.stop == ExportResult::Stop::WriteFailed)
     message = kWriteFailed + result_.path + QLatin1Char('\n') + message;
   ui_.Message(message);

@@ -150,7 +150,12 @@ ImportResult RunImport(AppContext& ctx) {
   const ImportResult result = ImportAddresses(ctx, {path});
   // A failed credential check has told the user; the buttons stay off until
   // a restart brings working App parameters.
-  if (result.outcome != ImportResult::Outcome::Done) return result;
+  if (result.outcome == ImportResult::Outcome::NoCredential) return result;
+  // A file too large was refused and told: the buttons come back as they were.
+  if (result.outcome == ImportResult::Outcome::TooLarge) {
+    SetControlsEnabled(ui, kImportControls, true);
+    return result;
+  }
   ui.SetText(kCsvPathBox, DefaultCsvPath(ctx));
   SetControlsEnabled(ui, kImportControls, true);
   return result;

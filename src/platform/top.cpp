@@ -28,6 +28,18 @@ TopRequest ItemGetRequest(const QString& numIid, const QString& fields) {
   return {kItemGet, {{QStringLiteral("fields"), fields}, {QStringLiteral("num_iid"), numIid}}};
 }
 
+QString RequestKey(const TopRequest& request) {
+  QString key = request.method;
+  for (const auto& [name, value] : request.params)
+    key += QLatin1Char('\n') + name + QLatin1Char('=') + value;
+  return key;
+}
+
+// "error" names no method: only the error response passes as its answer.
+bool IsErrorAnswer(const QString& answer) {
+  return IsPlatformAnswer(answer, QStringLiteral("error"));
+}
+
 bool IsNickParameter(const QString& name) {
   return name == QLatin1String("nick") || name == QLatin1String("nicks");
 }
@@ -42,6 +54,16 @@ qsizetype PastMarker(const QString& text, const QString& marker, qsizetype from)
 std::optional<QString> TextUntil(const QString& text, qsizetype from, const QString& end) {
   const qsizetype at = text.indexOf(end, from);
   if (at < 0) return std::nullopt;
+  return text.mid(from, at - from);
+}
+
+// The same with the end marker's finder. A value longer than any value of
+// a unit or a category is taken as missing, so that openings that all
+// share one far closing are not each copied up to it.
+std::optional<QString> TextUntil(const QString& text, qsizetype from, MarkerFinder& end) {
+  constexpr qsizetype kLongestValue = 65536;
+  const qsizetype at = end.Find(from);
+  if (at < 0 || at - from > kLongestValue) return std::nullopt;
   return text.mid(from, at - from);
 }
 
@@ -136,22 +158,6 @@ QString TopClient::RequestAddress(const TopRequest& request) const {
   return address;
 }
 
-namespace {
-
-QString RequestKey(const TopRequest& request) {
-  QString key = request.method;
-  for (const auto& [name, value] : request.params)
-    key += QLatin1Char('\n') + name + QLatin1Char('=') + value;
-  return key;
-}
-
-// "error" names no method: only the error response passes as its answer.
-bool IsErrorAnswer(const QString& answer) {
-  return IsPlatformAnswer(answer, QStringLiteral("error"));
-}
-
-}  // namespace
-
 QString TopClient::Send(const TopRequest& request) {
   // A proxy's error page or a cut-off document is a failed read, retried
   // like a refusal; searching it for tags would pass its <title> off as the
@@ -168,23 +174,6 @@ QString TopClient::Send(const TopRequest& request) {
   const bool platform = IsPlatformAnswer(answer, request.method);
   lastAnswered_ = platform && !IsErrorAnswer(answer);
   return platform ? answer : QString();
-}
-
-void TopClient::PrefetchItem(const QString& numIid, const QString& fields,
-                             std::function<void(const QString& answer)> done) {
-  const TopRequest request = ItemGetRequest(numIid, fields);
-  const QString address = RequestAddress(request);
-  prefetched_[RequestKey(request)].append(address);
-  http_.Prefetch(address, kLongWait, [done = std::move(done)](const QByteArray& body, bool ok) {
-    const QString answer = ok ? DecodeBytes(body, QStringLiteral("utf-8")) : QString();
-    const bool item = IsPlatformAnswer(answer, kItemGet) && !IsErrorAnswer(answer);
-    if (done) done(item ? answer : QString());
-  });
-}
-
-void TopClient::DropPrefetches() {
-  prefetched_.clear();
-  http_.DropPrefetches();
 }
 
 bool TopClient::PoolCheckNeeded() const { return !IsNumber(credentials_.keyField); }
@@ -228,7 +217,7 @@ void TopClient::PickRandomCredential() {
 
 QString TopClient::RetryWithEachCredential(const std::function<QString()>& read) {
   const QString result = read();
-  if (!CleanText(result).isEmpty()) return result;
+  if (!CleansToEmpty(result)) return result;
   // One answer of the platform is enough to know the read stands for the
   // item, also when it was empty.
   bool answered = lastAnswered_;
@@ -238,7 +227,7 @@ QString TopClient::RetryWithEachCredential(const std::function<QString()>& read)
     credentials_.keyField = pair.key;
     const QString again = read();
     answered = answered || lastAnswered_;
-    if (!CleanText(again).isEmpty()) return again;
+    if (!CleansToEmpty(again)) return again;
   }
   lastAnswered_ = answered;
   return result;
@@ -253,6 +242,155 @@ QString TopClient::RetryWhileUnanswered(const std::function<QString()>& read) {
     credentials_.keyField = pair.key;
     const QString again = read();
     if (lastAnswered_) return again;
+  }
+  return result;
+}
+
+QString TopClient::ReadItemFields(const QString& numIid, const QString& fields) {
+  return ItemAnswer(ReadItem(numIid, fields)).Fields(fields);
+}
+
+QString ItemFieldsOfAnswer(const QString& answer, const QString& fields) {
+  QStringList names;
+  if (fields.contains(QLatin1String("prop_img")) || fields.contains(QLatin1String("item_img"))) {
+    names << QStringLiteral("item");
+  } else {
+    for (const QString& part : fields.split(QLatin1Char(','))) names << TrimBlanks(part);
+  }
+
+  const bool blank = TrimBlanks(answer).isEmpty();
+  QStringList values;
+  bool any = false;
+  const bool joined = names.size() > 1;
+  for (const QString& name : names) {
+    QString value = blank ? QString() : TrimBlanks(TagValue(answer, name));
+    // The values are joined with TAB: one inside a value (an outer id, a
+    // property text) would move every later position, and a line end would
+    // split the row. Each becomes a blank.
+    if (joined)
+      for (QChar& c : value)
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+          c = QLatin1Char(' ');
+    any = any || !value.isEmpty();
+    values << value;
+  }
+  return any ? values.join(QLatin1Char('\t')) : kEmptyFieldRead;
+}
+
+QString TopClient::ReadItemSkus(const QString& numIid, const QString& fields,
+                                const PriceOptions& options) {
+  return ItemAnswer(ReadItem(numIid, fields)).Skus(options);
+}
+
+QString SkusOfAnswer(const QString& answer, const PriceOptions& options) {
+  const QString uniformQuantity = UniformQuantity(options.stock);
+
+  // Each tag searched with its own finder: an answer of many units, or of
+  // opening tags without their closings, is read in one pass.
+  MarkerFinder priceOpen(answer, QStringLiteral("<price>"));
+  MarkerFinder priceClose(answer, QStringLiteral("</price>"));
+  MarkerFinder propertiesOpen(answer, QStringLiteral("<properties>"));
+  MarkerFinder propertiesClose(answer, QStringLiteral("</properties>"));
+  MarkerFinder quantityOpen(answer, QStringLiteral("<quantity>"));
+  MarkerFinder quantityClose(answer, QStringLiteral("</quantity>"));
+  QString result;
+  qsizetype pos = 0;
+  while ((pos = priceOpen.Past(pos)) >= 0) {
+    const QString priceText = TextUntil(answer, pos, priceClose).value_or(QString());
+    const QString price =
+        AdjustedPrice(IsNumber(priceText) ? TrimBlanks(priceText) : QStringLiteral("0"), options);
+
+    QString properties;
+    const qsizetype afterProperties = propertiesOpen.Past(pos);
+    if (afterProperties >= 0) {
+      pos = afterProperties;
+      properties = TextUntil(answer, pos, propertiesClose).value_or(QString());
+    }
+
+    QString quantity = QStringLiteral("0");
+    if (options.uniformStock) {
+      quantity = uniformQuantity;
+    } else {
+      const qsizetype afterQuantity = quantityOpen.Past(pos);
+      if (afterQuantity >= 0) {
+        pos = afterQuantity;
+        const QString text = TextUntil(answer, pos, quantityClose).value_or(QString());
+        quantity = IsNumber(text) ? NumberText(NumberValue(text)) : QStringLiteral("0");
+      }
+    }
+
+    result += TrimBlanks(price) + QLatin1Char(':') + TrimBlanks(quantity) + QLatin1String("::") +
+              TrimBlanks(properties) + QLatin1Char(';');
+  }
+  return result;
+}
+
+QString TopClient::ReadFoodSecurity(const QString& numIid, const QString& fields) {
+  return ItemAnswer(ReadItem(numIid, fields)).FoodSecurity();
+}
+
+QString FoodSecurityOfAnswer(const QString& answer) {
+  // An answer without the item element is a refusal or an error page: it
+  // must read as empty, or its defaults would pass for details read and
+  // stop the retry with other pairs.
+  if (TrimBlanks(answer).isEmpty() || !answer.contains(QLatin1String("<item>"))) return QString();
+
+  static const std::pair<const char*, const char16_t*> kDetails[] = {
+      {"contact", u""},          {"design_code", u""},        {"factory", u""},
+      {"factory_site", u""},     {"food_additive", u"无"},    {"mix", u""},
+      {"period", u""},           {"plan_storage", u"无"},     {"prd_license_no", u"无"},
+      {"product_date_end", u""}, {"product_date_start", u""}, {"stock_date_end", u""},
+      {"stock_date_start", u""}, {"supplier", u""},
+  };
+  QStringList parts;
+  qsizetype pos = 0;
+  for (const auto& [tag, fallback] : kDetails) {
+    const QString name = QLatin1String(tag);
+    QString value = QString::fromUtf16(fallback);
+    const qsizetype after = PastMarker(answer, QLatin1Char('<') + name + QLatin1Char('>'), pos);
+    if (after >= 0) {
+      pos = after;
+      if (auto text = TextUntil(answer, pos, QLatin1String("</") + name + QLatin1Char('>')))
+        value = *text;
+    }
+    parts << name + QLatin1Char(':') + value;
+  }
+  return parts.join(QLatin1Char(';'));
+}
+
+QString TopClient::FirstItemOfSeller(const QString& nick) {
+  const QString answer = Send({kItemsGet,
+                               {{QStringLiteral("fields"), QStringLiteral("num_iid")},
+                                {QStringLiteral("nicks"), nick},
+                                {QStringLiteral("order_by"), QStringLiteral("delist_time")}}});
+  if (TrimBlanks(answer).isEmpty()) return QString();
+  return TrimBlanks(TagValue(answer, QStringLiteral("num_iid")));
+}
+
+QString TopClient::ReadSellerCategories(const QString& nick) {
+  return SellerCategoriesOfAnswer(Send({kSellerCatsGet, {{QStringLiteral("nick"), nick}}}));
+}
+
+QString SellerCategoriesOfAnswer(const QString& answer) {
+  if (TrimBlanks(answer).isEmpty()) return QString();
+  MarkerFinder cidOpen(answer, QStringLiteral("<cid>"));
+  MarkerFinder cidClose(answer, QStringLiteral("</cid>"));
+  MarkerFinder nameOpen(answer, QStringLiteral("<name>"));
+  MarkerFinder nameClose(answer, QStringLiteral("</name>"));
+  MarkerFinder parentOpen(answer, QStringLiteral("<parent_cid>"));
+  QString result;
+  qsizetype pos = 0;
+  while ((pos = cidOpen.Past(pos)) >= 0) {
+    const QString id = TextUntil(answer, pos, cidClose).value_or(QStringLiteral("0"));
+    QString name;
+    const qsizetype afterName = nameOpen.Past(pos);
+    if (afterName >= 0) {
+      pos = afterName;
+      name = TextUntil(answer, pos, nameClose).value_or(QString());
+    }
+    const qsizetype afterParent = parentOpen.Past(pos);
+    if (afterParent >= 0) pos = afterParent;
+    result += name + QLatin1Char('#') + TrimBlanks(id) + QLatin1Char('#');
   }
   return result;
 }
@@ -307,136 +445,52 @@ QString ItemAnswer::Element(const QString& name) const {
   return answer_.mid(it->first, it->second - it->first);
 }
 
+// Each value is read by the answer readers from the item's own child of
+// its name alone, so that nothing nested elsewhere passes for it.
 QString ItemAnswer::Fields(const QString& fields) const {
-  QStringList values;
-  bool any = false;
-  const auto add = [&](const QString& value) {
-    any = any || !value.isEmpty();
-    values << value;
-  };
-  if (fields.contains(QLatin1String("prop_img")) || fields.contains(QLatin1String("item_img"))) {
-    add(hasItem_ ? TrimBlanks(
-                       TextUntil(answer_, itemFrom_, QStringLiteral("</item>")).value_or(QString()))
-                 : QString());
-  } else {
-    for (const QString& part : fields.split(QLatin1Char(',')))
-      add(TrimBlanks(Element(TrimBlanks(part))));
+  if (fields.contains(QLatin1String("prop_img")) || fields.contains(QLatin1String("item_img")))
+    return ItemFieldsOfAnswer(answer_, fields);
+  QString own;
+  for (const QString& part : fields.split(QLatin1Char(','))) {
+    const QString name = TrimBlanks(part);
+    if (children_.contains(name))
+      own += QLatin1Char('<') + name + QLatin1Char('>') + Element(name) + QLatin1String("</") +
+             name + QLatin1Char('>');
   }
-  return any ? values.join(QLatin1Char('\t')) : kEmptyFieldRead;
+  return ItemFieldsOfAnswer(own, fields);
 }
 
 QString ItemAnswer::Skus(const PriceOptions& options) const {
-  const QString units = Element(QStringLiteral("skus"));
-  const QString uniformQuantity = UniformQuantity(options.stock);
-
-  QString result;
-  qsizetype pos = 0;
-  while ((pos = PastMarker(units, QStringLiteral("<price>"), pos)) >= 0) {
-    const QString priceText = TextUntil(units, pos, QStringLiteral("</price>")).value_or(QString());
-    const QString price =
-        AdjustedPrice(IsNumber(priceText) ? TrimBlanks(priceText) : QStringLiteral("0"), options);
-
-    QString properties;
-    const qsizetype afterProperties = PastMarker(units, QStringLiteral("<properties>"), pos);
-    if (afterProperties >= 0) {
-      pos = afterProperties;
-      properties = TextUntil(units, pos, QStringLiteral("</properties>")).value_or(QString());
-    }
-
-    QString quantity = QStringLiteral("0");
-    if (options.uniformStock) {
-      quantity = uniformQuantity;
-    } else {
-      const qsizetype afterQuantity = PastMarker(units, QStringLiteral("<quantity>"), pos);
-      if (afterQuantity >= 0) {
-        pos = afterQuantity;
-        const QString text =
-            TextUntil(units, pos, QStringLiteral("</quantity>")).value_or(QString());
-        quantity = IsNumber(text) ? NumberText(NumberValue(text)) : QStringLiteral("0");
-      }
-    }
-
-    result += TrimBlanks(price) + QLatin1Char(':') + TrimBlanks(quantity) + QLatin1String("::") +
-              TrimBlanks(properties) + QLatin1Char(';');
-  }
-  return result;
+  return SkusOfAnswer(Element(QStringLiteral("skus")), options);
 }
 
+// The food-safety reader wants the item element: it gets the item with its
+// food-safety details alone.
 QString ItemAnswer::FoodSecurity() const {
-  // An answer without the item element is a refusal or an error page: it
-  // must read as empty, or its defaults would pass for details read.
   if (!hasItem_) return QString();
-  const QString details = Element(QStringLiteral("food_security"));
-
-  static const std::pair<const char*, const char16_t*> kDetails[] = {
-      {"contact", u""},          {"design_code", u""},        {"factory", u""},
-      {"factory_site", u""},     {"food_additive", u"无"},    {"mix", u""},
-      {"period", u""},           {"plan_storage", u"无"},     {"prd_license_no", u"无"},
-      {"product_date_end", u""}, {"product_date_start", u""}, {"stock_date_end", u""},
-      {"stock_date_start", u""}, {"supplier", u""},
-  };
-  QStringList parts;
-  qsizetype pos = 0;
-  for (const auto& [tag, fallback] : kDetails) {
-    const QString name = QLatin1String(tag);
-    QString value = QString::fromUtf16(fallback);
-    const qsizetype after = PastMarker(details, QLatin1Char('<') + name + QLatin1Char('>'), pos);
-    if (after >= 0) {
-      pos = after;
-      if (auto text = TextUntil(details, pos, QLatin1String("</") + name + QLatin1Char('>')))
-        value = *text;
-    }
-    parts << name + QLatin1Char(':') + value;
-  }
-  return parts.join(QLatin1Char(';'));
+  return FoodSecurityOfAnswer(QLatin1String("<item>") + Element(QStringLiteral("food_security")) +
+                              QLatin1String("</item>"));
 }
 
 QString TopClient::ReadItem(const QString& numIid, const QString& fields) {
   return Send(ItemGetRequest(numIid, fields));
 }
 
-QString TopClient::ReadItemFields(const QString& numIid, const QString& fields) {
-  return ItemAnswer(ReadItem(numIid, fields)).Fields(fields);
+void TopClient::PrefetchItem(const QString& numIid, const QString& fields,
+                             std::function<void(const QString& answer)> done) {
+  const TopRequest request = ItemGetRequest(numIid, fields);
+  const QString address = RequestAddress(request);
+  prefetched_[RequestKey(request)].append(address);
+  http_.Prefetch(address, kLongWait, [done = std::move(done)](const QByteArray& body, bool ok) {
+    const QString answer = ok ? DecodeBytes(body, QStringLiteral("utf-8")) : QString();
+    const bool item = IsPlatformAnswer(answer, kItemGet) && !IsErrorAnswer(answer);
+    if (done) done(item ? answer : QString());
+  });
 }
 
-QString TopClient::ReadItemSkus(const QString& numIid, const QString& fields,
-                                const PriceOptions& options) {
-  return ItemAnswer(ReadItem(numIid, fields)).Skus(options);
-}
-
-QString TopClient::ReadFoodSecurity(const QString& numIid, const QString& fields) {
-  return ItemAnswer(ReadItem(numIid, fields)).FoodSecurity();
-}
-
-QString TopClient::FirstItemOfSeller(const QString& nick) {
-  const QString answer = Send({kItemsGet,
-                               {{QStringLiteral("fields"), QStringLiteral("num_iid")},
-                                {QStringLiteral("nicks"), nick},
-                                {QStringLiteral("order_by"), QStringLiteral("delist_time")}}});
-  if (TrimBlanks(answer).isEmpty()) return QString();
-  return TrimBlanks(TagValue(answer, QStringLiteral("num_iid")));
-}
-
-QString TopClient::ReadSellerCategories(const QString& nick) {
-  const QString answer = Send({kSellerCatsGet, {{QStringLiteral("nick"), nick}}});
-  if (TrimBlanks(answer).isEmpty()) return QString();
-
-  QString result;
-  qsizetype pos = 0;
-  while ((pos = PastMarker(answer, QStringLiteral("<cid>"), pos)) >= 0) {
-    const QString id =
-        TextUntil(answer, pos, QStringLiteral("</cid>")).value_or(QStringLiteral("0"));
-    QString name;
-    const qsizetype afterName = PastMarker(answer, QStringLiteral("<name>"), pos);
-    if (afterName >= 0) {
-      pos = afterName;
-      name = TextUntil(answer, pos, QStringLiteral("</name>")).value_or(QString());
-    }
-    const qsizetype afterParent = PastMarker(answer, QStringLiteral("<parent_cid>"), pos);
-    if (afterParent >= 0) pos = afterParent;
-    result += name + QLatin1Char('#') + TrimBlanks(id) + QLatin1Char('#');
-  }
-  return result;
+void TopClient::DropPrefetches() {
+  prefetched_.clear();
+  http_.DropPrefetches();
 }
 
 }  // namespace rivulo

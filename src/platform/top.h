@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/credentials.h"
+#include "platform/priceoptions.h"
 
 namespace rivulo {
 
@@ -37,6 +38,14 @@ QString TopSign(const QList<std::pair<QString, QString>>& sortedParams, const QS
 // The text between the first "<name>" and the first "</name>" after it.
 QString TagValue(const QString& answer, const QString& name);
 
+// What the readers of TopClient make of an answer, apart from the request:
+// the values of `fields` joined with TAB (ReadItemFields), the units
+// (ReadItemSkus) under the price and stock options, the food-safety details
+// (ReadFoodSecurity) and the seller's categories (ReadSellerCategories).
+QString ItemFieldsOfAnswer(const QString& answer, const QString& fields);
+QString SkusOfAnswer(const QString& answer, const PriceOptions& options);
+QString FoodSecurityOfAnswer(const QString& answer);
+QString SellerCategoriesOfAnswer(const QString& answer);
 // True when `answer` is a whole answer of the platform to `method`: an XML
 // document whose root is the method's response element ("item_get_response"
 // for "taobao.item.get") or "error_response", opened and closed, or the same

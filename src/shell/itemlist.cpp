@@ -67,9 +67,15 @@ DuplicateSet::DuplicateSet(const ItemList& list) : text_(QStringLiteral(",")) {
 }
 
 bool DuplicateSet::Contains(const QString& id) const {
-  return text_.contains(QLatin1Char(',') + TrimBlanks(id) + QLatin1Char(','));
+  const QString trimmed = TrimBlanks(id);
+  if (!trimmed.contains(QLatin1Char(','))) return pieces_.contains(trimmed);
+  return text_.contains(QLatin1Char(',') + trimmed + QLatin1Char(','));
 }
 
-void DuplicateSet::Add(const QString& id) { text_ += TrimBlanks(id) + QLatin1Char(','); }
+void DuplicateSet::Add(const QString& id) {
+  const QString trimmed = TrimBlanks(id);
+  text_ += trimmed + QLatin1Char(',');
+  for (const QString& piece : trimmed.split(QLatin1Char(','))) pieces_.insert(piece);
+}
 
 }  // namespace rivulo

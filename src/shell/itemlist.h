@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -60,6 +61,9 @@ class DuplicateSet {
 
  private:
   QString text_;
+  // Every text between two commas of text_: an id without a comma is in the
+  // text exactly when it is one of them, found without reading the text.
+  QSet<QString> pieces_;
 };
 
 }  // namespace rivulo

@@ -16,6 +16,10 @@ const QMap<QString, QString>& Config::Defaults() {
       {QStringLiteral("web/item_host"), QStringLiteral("item.taobao.com")},
       {QStringLiteral("web/short_wait_ms"), QStringLiteral("5000")},
       {QStringLiteral("web/long_wait_ms"), QStringLiteral("60000")},
+      // The most bytes of one page or gateway answer, and of one downloaded
+      // file (picture, update); a longer transfer is aborted and fails.
+      {QStringLiteral("web/page_bytes"), QStringLiteral("16777216")},
+      {QStringLiteral("web/picture_bytes"), QStringLiteral("33554432")},
       // Add action: addresses of other marketplaces and the service pages
       // that present the separate tools for them.
       {QStringLiteral("collect/paipai_domain"), QStringLiteral("paipai.com")},
@@ -26,6 +30,11 @@ const QMap<QString, QString>& Config::Defaults() {
       // The walk of a shop's list pages ends after this many pages in a row
       // that gave no item, or only the ids of the page before.
       {QStringLiteral("collect/idle_pages"), QStringLiteral("10")},
+      // The most list pages one walk reads, and the most lines one overflow
+      // file takes; what lies past them is reported, not read.
+      {QStringLiteral("collect/max_pages"), QStringLiteral("500")},
+      {QStringLiteral("collect/overflow_lines"), QStringLiteral("100000")},
+      {QStringLiteral("collect/address_file_bytes"), QStringLiteral("67108864")},
       // A list page that could not be read is asked once more after this
       // pause.
       {QStringLiteral("collect/page_retry_ms"), QStringLiteral("3000")},
@@ -37,6 +46,8 @@ const QMap<QString, QString>& Config::Defaults() {
       {QStringLiteral("export/rewrite2_from"), QStringLiteral("img02")},
       {QStringLiteral("export/rewrite2_to"), QStringLiteral("img04")},
       {QStringLiteral("export/title_folder_wait_ms"), QStringLiteral("5000")},
+      // The most description pictures one item lists and downloads.
+      {QStringLiteral("export/description_pictures"), QStringLiteral("500")},
       // A picture that could not be stored is fetched once more after this
       // pause.
       {QStringLiteral("export/picture_retry_ms"), QStringLiteral("2000")},
@@ -74,6 +85,8 @@ Config Config::Load(const QString& applicationFolder) {
 QString Config::Text(const QString& key) const { return values_.value(key); }
 
 int Config::Number(const QString& key) const { return values_.value(key).toInt(); }
+
+qint64 Config::Bytes(const QString& key) const { return values_.value(key).toLongLong(); }
 
 std::chrono::milliseconds Config::Millis(const QString& key) const {
   return std::chrono::milliseconds(values_.value(key).toLongLong());

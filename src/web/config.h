@@ -22,6 +22,9 @@ class Config {
 
   QString Text(const QString& key) const;
   int Number(const QString& key) const;
+  // A count that may pass the range of int (bytes, lines); 0 when the text
+  // is no whole number.
+  qint64 Bytes(const QString& key) const;
   std::chrono::milliseconds Millis(const QString& key) const;
   void Set(const QString& key, const QString& value);
 

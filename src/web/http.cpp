@@ -48,6 +48,8 @@ Http::Http(std::chrono::milliseconds shortWait, std::chrono::milliseconds longWa
 
 Http::Http(const Config& config, QObject* parent)
     : Http(config.ShortWait(), config.LongWait(), parent) {
+  SetLimits(config.Bytes(QStringLiteral("web/page_bytes")),
+            config.Bytes(QStringLiteral("web/picture_bytes")));
   SetParallelPrefetches(config.Number(QStringLiteral("web/parallel_requests")));
 }
 
@@ -56,6 +58,11 @@ Http::~Http() = default;
 void Http::SetWaits(std::chrono::milliseconds shortWait, std::chrono::milliseconds longWait) {
   shortWait_ = shortWait;
   longWait_ = longWait;
+}
+
+void Http::SetLimits(qint64 pageBytes, qint64 fileBytes) {
+  pageBytes_ = pageBytes > 0 ? pageBytes : kDefaultPageBytes;
+  fileBytes_ = fileBytes > 0 ? fileBytes : kDefaultFileBytes;
 }
 
 void Http::SetResolver(std::unique_ptr<FinalAddressResolver> resolver) {
@@ -124,6 +131,8 @@ struct Http::Pending {
   PrefetchDone done;
   std::unique_ptr<QNetworkReply> reply;
   QTimer deadline;
+  qint64 limit = 0;      // the most bytes of the body
+  bool tooLong = false;  // the body went past it
   int attempt = 0;
   std::chrono::milliseconds retryAfter{0};  // a failed download is sent once more
   QTimer pause;                             // the pause before a retry; active: not yet
@@ -136,10 +145,15 @@ struct Http::Pending {
 };
 
 void Http::Prefetch(const QString& address, WaitMode mode, PrefetchDone done) {
+  PrefetchWithin(address, mode, pageBytes_, std::move(done));
+}
+
+void Http::PrefetchWithin(const QString& address, WaitMode mode, qint64 limit, PrefetchDone done) {
   if (!QUrl(address, QUrl::TolerantMode).isValid()) return;
   auto pending = std::make_shared<Pending>();
   pending->address = address;
   pending->mode = mode;
+  pending->limit = limit;
   pending->done = std::move(done);
   prefetches_.push_back(pending);
   StartWaiting();
@@ -147,7 +161,7 @@ void Http::Prefetch(const QString& address, WaitMode mode, PrefetchDone done) {
 
 void Http::PrefetchDownload(const QString& address, std::chrono::milliseconds retryAfter) {
   if (!address.startsWith(QLatin1String("http://"))) return;
-  Prefetch(DownloadAddress(address), kLongWait);
+  PrefetchWithin(DownloadAddress(address), kLongWait, fileBytes_, {});
   if (!prefetches_.empty() && prefetches_.back()->address == DownloadAddress(address))
     prefetches_.back()->retryAfter = retryAfter;
 }
@@ -165,6 +179,7 @@ void Http::RetryLater(const std::shared_ptr<Pending>& failed) {
   auto retry = std::make_shared<Pending>();
   retry->address = failed->address;
   retry->mode = failed->mode;
+  retry->limit = failed->limit;
   auto at = std::find(prefetches_.begin(), prefetches_.end(), failed);
   if (at != prefetches_.end()) {
     ++at;
@@ -216,14 +231,33 @@ void Http::Start(const std::shared_ptr<Pending>& pending) {
   ++requestsSent_;
   pending->reply.reset(manager_->get(GetRequest(QUrl(pending->address, QUrl::TolerantMode))));
   const std::weak_ptr<Pending> weak = pending;
-  connect(pending->reply.get(), &QNetworkReply::finished, this, [this, weak] {
+  pending->body.clear();
+  // The body is taken as it comes, within the byte limit: one that goes
+  // past it is aborted and fails like a fetch.
+  const auto take = [weak] {
+    const auto p = weak.lock();
+    if (!p || p->settled || p->tooLong || !p->reply) return;
+    QNetworkReply& reply = *p->reply;
+    const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
+    if ((announced.isValid() && announced.toLongLong() > p->limit) ||
+        p->body.size() + reply.bytesAvailable() > p->limit) {
+      p->tooLong = true;
+      reply.abort();
+      return;
+    }
+    p->body += reply.readAll();
+  };
+  connect(pending->reply.get(), &QNetworkReply::metaDataChanged, this, take);
+  connect(pending->reply.get(), &QNetworkReply::readyRead, this, take);
+  connect(pending->reply.get(), &QNetworkReply::finished, this, [this, weak, take] {
     const auto p = weak.lock();
     if (!p || p->settled) return;
     p->deadline.stop();
+    take();
     QNetworkReply& reply = *p->reply;
-    if (!IsWholeAnswer(reply)) return Settle(p, false, 0, {});
+    if (p->tooLong || !IsWholeAnswer(reply)) return Settle(p, false, 0, {});
     Settle(p, true, reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-           reply.readAll());
+           std::move(p->body));
   });
   pending->deadline.setSingleShot(true);
   pending->deadline.setTimerType(Qt::PreciseTimer);
@@ -261,13 +295,16 @@ void Http::Settle(const std::shared_ptr<Pending>& pending, bool ok, int status, 
 
 // Sends the GET and waits; on time-out aborts and sends it once more. `ok` is
 // false when neither try brought a whole answer. A failed connection is not
-// retried: only a time-out is.
-QByteArray Http::Fetch(const QString& address, WaitMode mode, bool* ok, int* status) {
+// retried: only a time-out is. The body is taken as it arrives; an announced
+// length or a body past `limit` aborts the transfer, which then counts as
+// failed and is not tried again.
+QByteArray Http::Fetch(const QString& address, WaitMode mode, qint64 limit, bool* ok, int* status) {
   *ok = false;
+  lastTooLong_ = false;
   if (status) *status = 0;
   // A prefetch of the address stands for this fetch.
   for (auto it = prefetches_.begin(); it != prefetches_.end(); ++it) {
-    if ((*it)->address != address || (*it)->mode != mode) continue;
+    if ((*it)->address != address || (*it)->mode != mode || (*it)->limit != limit) continue;
     const std::shared_ptr<Pending> pending = *it;
     prefetches_.erase(it);
     if (pending->pause.isActive()) {
@@ -283,6 +320,7 @@ QByteArray Http::Fetch(const QString& address, WaitMode mode, bool* ok, int* sta
       loop.exec();
       pending->waiter = nullptr;
     }
+    lastTooLong_ = pending->tooLong;
     *ok = pending->ok;
     if (status) *status = pending->status;
     return pending->body;
@@ -291,15 +329,38 @@ QByteArray Http::Fetch(const QString& address, WaitMode mode, bool* ok, int* sta
   if (!url.isValid()) return QByteArray();
   const auto wait = mode == kShortWait ? shortWait_ : longWait_;
   for (int attempt = 0; attempt < 2; ++attempt) {
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
     ++requestsSent_;
     // Deleted here, outside any signal of its own, once the wait is over.
-    const std::unique_ptr<QNetworkReply> reply(manager_->get(GetRequest(url)));
+    const std::unique_ptr<QNetworkReply> reply(manager_->get(request));
+    QByteArray body;
+    bool tooLong = false;
+    const auto take = [&] {
+      if (tooLong) return;
+      const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+      if ((announced.isValid() && announced.toLongLong() > limit) ||
+          body.size() + reply->bytesAvailable() > limit) {
+        tooLong = true;
+        reply->abort();
+        return;
+      }
+      body += reply->readAll();
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), take);
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), take);
     if (WaitFor(reply.get(), wait)) {
-      if (!IsWholeAnswer(*reply)) return QByteArray();
+      take();
+      lastTooLong_ = tooLong;
+      if (tooLong || !IsWholeAnswer(*reply)) return QByteArray();
       *ok = true;
       if (status) *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-      return reply->readAll();
+      return body;
     }
+    reply->disconnect();
     reply->abort();
   }
   return QByteArray();
@@ -317,7 +378,7 @@ bool MayFetchPage(const QString& address) {
 QString Http::FetchPageText(const QString& address, WaitMode mode) {
   if (!MayFetchPage(address)) return QString();
   bool ok = false;
-  const QByteArray body = Fetch(address, mode, &ok);
+  const QByteArray body = Fetch(address, mode, pageBytes_, &ok);
   if (!ok || body.isEmpty()) return QString();
   return DecodeGbk(body);
 }
@@ -325,7 +386,7 @@ QString Http::FetchPageText(const QString& address, WaitMode mode) {
 QString Http::FetchPageTextUtf8(const QString& address, WaitMode mode) {
   if (!MayFetchPage(address)) return QString();
   bool ok = false;
-  const QByteArray body = Fetch(address, mode, &ok);
+  const QByteArray body = Fetch(address, mode, pageBytes_, &ok);
   if (!ok || body.isEmpty()) return QString();
   return DecodeBytes(body, QStringLiteral("utf-8"));
 }
@@ -335,7 +396,7 @@ Http::PageAnswer Http::FetchPage(const QString& address, WaitMode mode) {
   if (!MayFetchPage(address)) return answer;
   bool ok = false;
   int status = 0;
-  const QByteArray body = Fetch(address, mode, &ok, &status);
+  const QByteArray body = Fetch(address, mode, pageBytes_, &ok, &status);
   if (!ok) return answer;
   answer.text = DecodeGbk(body);
   answer.normal = status < 400;
@@ -345,16 +406,17 @@ Http::PageAnswer Http::FetchPage(const QString& address, WaitMode mode) {
 QByteArray Http::FetchBytes(const QString& address, WaitMode mode) {
   if (!MayFetchPage(address)) return QByteArray();
   bool ok = false;
-  const QByteArray body = Fetch(address, mode, &ok);
+  const QByteArray body = Fetch(address, mode, fileBytes_, &ok);
   return ok ? body : QByteArray();
 }
 
 QString Http::DownloadFile(const QString& address, const QString& targetPath) {
   if (!address.startsWith(QLatin1String("http://"))) return QString();
+  // The query part is never sent.
   const QString bare = DownloadAddress(address);
   bool ok = false;
   int status = 0;
-  const QByteArray body = Fetch(bare, kLongWait, &ok, &status);
+  const QByteArray body = Fetch(bare, kLongWait, fileBytes_, &ok, &status);
   if (!ok || body.isEmpty()) return QString();
 
   QString type = PictureTypeOf(body);

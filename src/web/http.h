@@ -35,6 +35,9 @@ QString DecodeBytes(const QByteArray& bytes, const QString& charset);
 
 class FinalAddressResolver;
 
+constexpr qint64 kDefaultPageBytes = 16 * 1024 * 1024;
+constexpr qint64 kDefaultFileBytes = 32 * 1024 * 1024;
+
 class Http : public QObject {
   Q_OBJECT
  public:
@@ -79,6 +82,10 @@ class Http : public QObject {
   QString ResolveFinalAddress(const QString& address);
 
   void SetWaits(std::chrono::milliseconds shortWait, std::chrono::milliseconds longWait);
+  // The most bytes a page or gateway answer, and a downloaded file
+  // (DownloadFile, FetchBytes), may have. A transfer that goes past its limit is aborted and fails like a
+  // network error: no host can make the program hold an endless body.
+  void SetLimits(qint64 pageBytes, qint64 fileBytes);
   // Replaces the browser engine (tests without one).
   void SetResolver(std::unique_ptr<FinalAddressResolver> resolver);
   // How the resolver is made when the first address is resolved. Only what
@@ -109,6 +116,9 @@ class Http : public QObject {
   // Forgets every prefetch not taken; those on the wire are cancelled.
   void DropPrefetches();
   void SetParallelPrefetches(int count) { parallel_ = qMax(1, count); }
+  // Whether the last fetch or download failed for going past its byte limit
+  // (a page then is no blank page to be tried in the browser engine).
+  bool LastBodyTooLong() const { return lastTooLong_; }
 
   // Requests put on the wire so far (retries included).
   quint64 RequestsSent() const { return requestsSent_; }
@@ -116,9 +126,11 @@ class Http : public QObject {
  private:
   // `status`, when given, receives the HTTP status of the answer (0 when
   // there was none).
-  QByteArray Fetch(const QString& address, WaitMode mode, bool* ok, int* status = nullptr);
+  QByteArray Fetch(const QString& address, WaitMode mode, qint64 limit, bool* ok,
+                   int* status = nullptr);
 
   struct Pending;
+  void PrefetchWithin(const QString& address, WaitMode mode, qint64 limit, PrefetchDone done);
   void Start(const std::shared_ptr<Pending>& pending);
   void RetryLater(const std::shared_ptr<Pending>& failed);
   void Settle(const std::shared_ptr<Pending>& pending, bool ok, int status, QByteArray body);
@@ -130,9 +142,12 @@ class Http : public QObject {
   int parallel_ = 5;
   std::chrono::milliseconds shortWait_;
   std::chrono::milliseconds longWait_;
+  qint64 pageBytes_ = kDefaultPageBytes;
+  qint64 fileBytes_ = kDefaultFileBytes;
   std::unique_ptr<FinalAddressResolver> resolver_;
   ResolverFactory resolverFactory_;
   quint64 requestsSent_ = 0;
+  bool lastTooLong_ = false;
 };
 
 // Loads an address in a browser engine and reports the final address.

@@ -5,16 +5,18 @@
 namespace rivulo {
 
 void ReadSlotPairs(const QString& text, QStringList& table) {
-  QString rest = text;
+  // Positions into the text, never a copy of the rest: a page of a million
+  // pairs is read in one pass.
   const QLatin1Char hash('#');
-  while (rest.contains(hash)) {
-    const qsizetype v = rest.indexOf(hash);
-    const QString value = rest.left(v);
-    rest = rest.mid(v + 1);
-    const qsizetype i = rest.indexOf(hash);
+  qsizetype from = 0;
+  for (;;) {
+    const qsizetype v = text.indexOf(hash, from);
+    if (v < 0) break;
+    const qsizetype i = text.indexOf(hash, v + 1);
     if (i < 0) break;  // a value without its index
-    const QString indexText = TrimBlanks(rest.left(i));
-    rest = rest.mid(i + 1);
+    const QString value = text.mid(from, v - from);
+    const QString indexText = TrimBlanks(text.mid(v + 1, i - v - 1));
+    from = i + 1;
     bool ok = false;
     const int index = indexText.toInt(&ok);
     bool digits = !indexText.isEmpty();

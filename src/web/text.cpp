@@ -48,13 +48,53 @@ QString TextBetween(const QString& text, const QString& start, const QString& en
 }
 
 QString DecodeEntities(QString text) {
-  static const std::pair<const char16_t*, const char16_t*> kEntities[] = {
-      {u"&quot;", u"\""}, {u"&amp;", u"&"},     {u"&lt;", u"<"},      {u"&gt;", u">"},
-      {u"&nbsp;", u" "},  {u"&middot;", u"."}, {u"&times;", u"\u00D7"}, {u"&beta;", u"\u03B2"},
+  // One pass that gives what the eight replacements in their order give:
+  // "&quot;" first, then "&amp;", whose "&" may begin one of the six later
+  // entities (&amp;lt; ends as "<"), then those six, which can make no
+  // entity of their own.
+  static const std::pair<QLatin1String, QChar> kLater[] = {
+      {QLatin1String("lt;"), QLatin1Char('<')},      {QLatin1String("gt;"), QLatin1Char('>')},
+      {QLatin1String("nbsp;"), QLatin1Char(' ')},    {QLatin1String("middot;"), QLatin1Char('.')},
+      {QLatin1String("times;"), QChar(0x00D7)},      {QLatin1String("beta;"), QChar(0x03B2)},
   };
-  for (const auto& [entity, replacement] : kEntities)
-    text.replace(QString::fromUtf16(entity), QString::fromUtf16(replacement));
-  return text;
+  qsizetype amp = text.indexOf(QLatin1Char('&'));
+  if (amp < 0) return text;
+  const QStringView in(text);
+  QString out;
+  out.reserve(text.size());
+  qsizetype from = 0;
+  while (amp >= 0) {
+    out.append(in.mid(from, amp - from));
+    const QStringView rest = in.mid(amp + 1);
+    qsizetype next = amp + 1;
+    QStringView after = rest;
+    bool ampersand = true;  // what stands at `amp` so far is "&"
+    if (rest.startsWith(QLatin1String("quot;"))) {
+      out.append(QLatin1Char('"'));
+      ampersand = false;
+      next = amp + 6;
+    } else if (rest.startsWith(QLatin1String("amp;"))) {
+      next = amp + 5;
+      after = in.mid(next);
+    } else {
+      after = rest;
+    }
+    if (ampersand) {
+      bool replaced = false;
+      for (const auto& [name, character] : kLater) {
+        if (!after.startsWith(name)) continue;
+        out.append(character);
+        next += name.size();
+        replaced = true;
+        break;
+      }
+      if (!replaced) out.append(QLatin1Char('&'));
+    }
+    from = next;
+    amp = text.indexOf(QLatin1Char('&'), from);
+  }
+  out.append(in.mid(from));
+  return out;
 }
 
 QByteArray Utf8PerUnit(const QString& text) {
@@ -118,13 +158,44 @@ QString CleanText(const QString& text) {
   return out;
 }
 
+bool CleansToEmpty(const QString& text) {
+  // Inside the blanks at both ends, nothing but characters CleanText removes
+  // (a blank inside stays).
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && text.at(begin) == QLatin1Char(' ')) ++begin;
+  while (end > begin && text.at(end - 1) == QLatin1Char(' ')) --end;
+  for (qsizetype i = begin; i < end; ++i) {
+    const ushort u = text.at(i).unicode();
+    if (u != 9 && u != 10 && u != 13 && u != 34 && u != 39) return false;
+  }
+  return true;
+}
+
 std::optional<QString> ItemIdFromUrl(const QString& text) {
   if (!text.contains(QLatin1String("http://"))) return std::nullopt;
+  // The query parameter named exactly "id", up to the next "&" or the
+  // fragment: "ali_trackid=", "pvid=" and "user_id=" only end in "id=".
+  const qsizetype query = text.indexOf(QLatin1Char('?'));
+  if (query >= 0) {
+    const qsizetype fragment = text.indexOf(QLatin1Char('#'), query);
+    const qsizetype end = fragment < 0 ? text.size() : fragment;
+    for (qsizetype at = query; at >= 0 && at < end;) {
+      if (QStringView(text).mid(at + 1).startsWith(QLatin1String("id="))) {
+        const qsizetype from = at + 4;
+        qsizetype stop = text.indexOf(QLatin1Char('&'), from);
+        if (stop < 0 || stop > end) stop = end;
+        return text.mid(from, stop - from);
+      }
+      at = text.indexOf(QLatin1Char('&'), at + 1);
+    }
+  }
+  // No such parameter: the text after the first "id=" up to the next "&".
   const qsizetype at = text.indexOf(QLatin1String("id="));
   if (at < 0) return std::nullopt;
-  const QString rest = text.mid(at + 3);
-  const qsizetype amp = rest.indexOf(QLatin1Char('&'));
-  return amp < 0 ? rest : rest.left(amp);
+  const qsizetype from = at + 3;
+  const qsizetype amp = text.indexOf(QLatin1Char('&'), from);
+  return amp < 0 ? text.mid(from) : text.mid(from, amp - from);
 }
 
 QString ItemPageAddress(const QString& id, const QString& itemHost) {
@@ -171,9 +242,32 @@ QString NumberText(double value) {
   return QString::number(value, 'g', 15);
 }
 
-QString ReplaceAll(QString text, const QString& find, const QString& replacement) {
+QString ReplaceAll(const QString& text, const QString& find, const QString& replacement) {
   if (find.isEmpty()) return text;
-  return text.replace(find, replacement);
+  qsizetype at = text.indexOf(find);
+  if (at < 0) return text;
+  // Built anew rather than changed in place: QString::replace moves the rest
+  // of the text once per thousand occurrences, which a text made of nothing
+  // but the marker turns into quadratic time.
+  QString out;
+  out.reserve(text.size());
+  const QStringView whole(text);
+  qsizetype from = 0;
+  do {
+    out.append(whole.mid(from, at - from));
+    out.append(replacement);
+    from = at + find.size();
+  } while ((at = text.indexOf(find, from)) >= 0);
+  out.append(whole.mid(from));
+  return out;
+}
+
+qsizetype MarkerFinder::Find(qsizetype from) {
+  if (from < 0) from = 0;
+  if (askedFrom_ >= 0 && from >= askedFrom_ && (found_ < 0 || found_ >= from)) return found_;
+  askedFrom_ = from;
+  found_ = text_.indexOf(marker_, from, cs_);
+  return found_;
 }
 
 }  // namespace rivulo

@@ -49,10 +49,14 @@ QString TimeText(const QString& format, const QTime& now = QTime::currentTime())
 // Trims blanks; when something is left, removes every TAB, LF, CR, double
 // and single quote.
 QString CleanText(const QString& text);
+// Whether CleanText of the text is empty, found without building it.
+bool CleansToEmpty(const QString& text);
 
-// The id after the first "id=" of a text holding "http://" and "id=", up to
-// the first "&" after it; nothing is trimmed. No value (the "number 0") when
-// the text lacks either.
+// The item id of an address holding "http://": the value of its query
+// parameter named exactly "id" (after "?" or "&", up to the next "&" or "#")
+// when it has one, else the text after the first "id=" up to the first "&"
+// after it; nothing is trimmed. No value (the "number 0") when the text
+// lacks "http://" or "id=".
 std::optional<QString> ItemIdFromUrl(const QString& text);
 
 // "http://" + host + "/item.htm?id=" + id.
@@ -72,7 +76,39 @@ QString FormatFixed(double value, int decimals);
 // point, others with the shortest form that reads back the same.
 QString NumberText(double value);
 
-// Replaces every occurrence, scanning left to right without overlap.
-QString ReplaceAll(QString text, const QString& find, const QString& replacement);
+// Replaces every occurrence, scanning left to right without overlap, in one
+// pass over the text however many occurrences it holds.
+QString ReplaceAll(const QString& text, const QString& find, const QString& replacement);
+
+// Finds one marker in one text again and again, from positions that mostly
+// grow, as the marker loops of the page and description readers do. The
+// last answer is kept: asked again from a position at or before it, the
+// finder answers without searching, and a marker found missing from some
+// position on is never searched for again past it. A loop over the whole
+// text thus reads the text once per marker, however many times it asks and
+// whether or not the marker is there, instead of once per question.
+// Answers are those of QString::indexOf (an empty marker is found at once).
+// The text is held by reference and must not change while the finder is used.
+class MarkerFinder {
+ public:
+  MarkerFinder(const QString& text, const QString& marker,
+               Qt::CaseSensitivity cs = Qt::CaseSensitive)
+      : text_(text), marker_(marker), cs_(cs) {}
+  // The first occurrence at or after `from`, or -1.
+  qsizetype Find(qsizetype from);
+  // The position just past that occurrence, or -1.
+  qsizetype Past(qsizetype from) {
+    const qsizetype at = Find(from);
+    return at < 0 ? -1 : at + marker_.size();
+  }
+  const QString& Marker() const { return marker_; }
+
+ private:
+  const QString& text_;
+  QString marker_;
+  Qt::CaseSensitivity cs_;
+  qsizetype askedFrom_ = -1;  // the position of the last search
+  qsizetype found_ = -1;      // its answer
+};
 
 }  // namespace rivulo

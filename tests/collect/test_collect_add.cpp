@@ -78,6 +78,10 @@ QJsonObject Catalog() {
                          {"3", "<html><body><div class=\"shop-hesper-bd grid\">\n<dl class=\"item \" "
                                "data-id=\"51000000003\">\n<dt class=\"photo\"><a href=\"http://x/item.htm?id=510"}}}}),
       Shop("longshop", {"52000000001"}, {}),
+      // Two real items, then fresh ids on every page up to the largest count.
+      Shop("endlessshop", {"51000000001", "51000000002"},
+           {{"per_page", 2}, {"page_count", 2147483647}, {"fresh_past_end", true}}),
+      Shop("endlessbigshop", {}, {{"per_page", 1000}, {"page_count", 2147483647}, {"fresh_past_end", true}}),
       // Page 2 answers a plain client with an empty page.
       Shop("blankshop", {"51000000001", "51000000002", "51000000003"},
            {{"per_page", 1}, {"browser_only_pages", QJsonArray{2}}}),
@@ -304,6 +308,41 @@ class TestCollectAdd : public QObject {
     QCOMPARE(w_.PagesAsked(nick), expected);
     QCOMPARE(w_.Entries(), (QStringList{Entry("51000000001", "一"), Entry("51000000002", "二")}));
     QCOMPARE(w_.LastStatus(), Done(2, duplicates));
+  }
+
+  // A shop that announces the largest page count and shows fresh ids on
+  // every page: the walk stops at the page cap, or once the overflow file
+  // is full, and says what it left unread and unwritten.
+  void capped_walk_data() {
+    QTest::addColumn<QString>("nick");
+    QTest::addColumn<QString>("maxPages");
+    QTest::addColumn<QString>("overflowLines");
+    QTest::addColumn<int>("lastPage");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("overflowFileLines");
+    QTest::addColumn<int>("notWritten");
+    QTest::newRow("page cap") << "endlessshop" << "5" << "100000" << 5 << 10 << 0 << 0;
+    QTest::newRow("overflow file full") << "endlessbigshop" << "500" << "100" << 4 << 2000 << 100 << 900;
+  }
+  void capped_walk() {
+    QFETCH(QString, nick);
+    QFETCH(QString, maxPages);
+    QFETCH(QString, overflowLines);
+    QFETCH(int, lastPage);
+    QFETCH(int, entries);
+    QFETCH(int, overflowFileLines);
+    QFETCH(int, notWritten);
+    w_.ctx->config.Set("collect/max_pages", maxPages);
+    w_.ctx->config.Set("collect/overflow_lines", overflowLines);
+    w_.Add(kShop, w_.Root(nick));
+    w_.ctx->config.Set("collect/max_pages", "500");
+    w_.ctx->config.Set("collect/overflow_lines", "100000");
+    QList<int> expected{0};
+    for (int p = 1; p <= lastPage; ++p) expected << p;
+    QCOMPARE(w_.PagesAsked(nick), expected);
+    QCOMPARE(w_.Entries().size(), entries);
+    QCOMPARE(int(w_.Bytes(kAddOverflowFile).count("\r\n")), overflowFileLines);
+    QCOMPARE(w_.ui->messages.last(), CapReport(2147483647, 2147483647LL - lastPage, notWritten));
   }
 
   // A page without an item region (a notice, a page cut off) or blank even

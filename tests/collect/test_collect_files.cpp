@@ -1,6 +1,7 @@
 // Address import and export end to end: files in the application folder,
 // titles from the offline world's gateway.
 #include <QRandomGenerator>
+#include <QStringEncoder>
 #include <QtTest>
 
 #include "collect/collect.h"
@@ -114,6 +115,29 @@ class TestCollectFiles : public QObject {
     QCOMPARE(w_.ui->Text("Text1"), JoinPath(w_.app.path(), "2012115930.csv"));
   }
 
+  // A byte-order mark names the file's encoding; the first address is read
+  // whole after it.
+  void byte_order_marks_data() {
+    QTest::addColumn<QByteArray>("mark");
+    QTest::addColumn<QString>("encoding");
+    QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF") << "UTF-8";
+    QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE") << "UTF-16LE";
+    QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF") << "UTF-16BE";
+    QTest::newRow("no mark: GBK") << QByteArray() << "GBK";
+  }
+  void byte_order_marks() {
+    QFETCH(QByteArray, mark);
+    QFETCH(QString, encoding);
+    const QString text = Address("40718263519") + "\r\n\"宝贝,一\"\r\n" + Address("40718263520") + "\r\n";
+    QStringEncoder encoder(qPrintable(encoding));
+    QVERIFY(encoder.isValid());
+    Offer("marked.txt", mark + QByteArray(encoder.encode(text)));
+    Import();
+    QStringList seen;
+    for (const QString& entry : w_.Entries()) seen << ItemList::EntryId(entry);
+    QCOMPARE(seen, (QStringList{"40718263519", "40718263520"}));
+  }
+
   // Random bytes are no addresses; the import ends normally.
   void binary_file() {
     QByteArray bytes(64 * 1024, '\0');
@@ -175,6 +199,40 @@ class TestCollectFiles : public QObject {
     QCOMPARE(w_.Entries().last(), Entry("60000001000", "bulk 宝贝1000"));
     QCOMPARE(w_.ui->messages, QStringList{"只导入前1000个商品网址，后面网址将放在‘超出的网址.txt’文件中"});
     QCOMPARE(w_.Bytes("超出的网址7.txt"), overflow);
+  }
+
+  // The overflow file takes no more than its line cap, and a file larger
+  // than any real list is refused; both are told.
+  void import_caps_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("overflowLines");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("overflow lines")
+        << "collect/overflow_lines" << "3" << 1000 << 3 << CapReport(0, 0, 2);
+    QTest::newRow("file too large")
+        << "collect/address_file_bytes" << "1000" << 0 << 0
+        << "网址文件太大（超过1000字节），没有导入";
+  }
+  void import_caps() {
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(int, entries);
+    QFETCH(int, overflowLines);
+    QFETCH(QString, message);
+    QString text;
+    for (int i = 1; i <= 1005; ++i) text += Address(QString::number(60000000000LL + i)) + "\r\n";
+    OfferText("capped.txt", text);
+    QFile::remove(w_.File("超出的网址7.txt"));
+    const QString before = w_.ctx->config.Text(key);
+    w_.ctx->config.Set(key, value);
+    Import();
+    w_.ctx->config.Set(key, before);
+    QCOMPARE(w_.Entries().size(), entries);
+    QCOMPARE(int(w_.Bytes("超出的网址7.txt").count("\r\n")), overflowLines);
+    QCOMPARE(w_.ui->messages.last(), message);
+    for (const QString& name : kImportButtons) QVERIFY2(w_.ui->Enabled(name), qPrintable(name));
   }
 
   void export_list() {

@@ -155,6 +155,8 @@ class TestExportLogic : public QObject {
     QTest::newRow("trailing dots") << "清仓.." << "1" << "清仓";
     QTest::newRow("control character") << QString("a\x01" "b") << "1" << "ab";
     QTest::newRow("device name") << "con" << "1" << "_con";
+    QTest::newRow("id with a line end") << "" << "6\n" << QStringLiteral("宝贝") + Md5Lower("6\n");
+    QTest::newRow("long id") << "" << QString(40, '7') << QStringLiteral("宝贝") + Md5Lower(QString(40, '7'));
   }
   void titleFolderName() {
     QFETCH(QString, shortTitle);
@@ -173,6 +175,39 @@ class TestExportLogic : public QObject {
     QTest::newRow("only dots") << "http://h/...jpg" << Md5Lower("http://h/...jpg");
     QTest::newRow("device name") << "http://h/con.jpg" << "_con";
     QTest::newRow("control characters") << QString("http://h/a\x01\x1f b.gif") << "a b";
+    QTest::newRow("80 characters") << "http://h/" + QString(80, 'n') + ".jpg" << QString(80, 'n');
+    QTest::newRow("longer than a file name may be")
+        << "http://h/" + QString(81, 'n') + ".jpg" << Md5Lower("http://h/" + QString(81, 'n') + ".jpg");
+  }
+
+  // The names of one run: a second item with a folder name, or a second
+  // address with a picture name, gets its own; letter case does not tell
+  // names apart; the failure list's name is never a folder.
+  void runNames() {
+    RunNames names;
+    QCOMPARE(names.ItemFolder("同名", "1"), QString("同名"));
+    QCOMPARE(names.ItemFolder("同名", "1"), QString("同名"));
+    QCOMPARE(names.ItemFolder("同名", "2"), QString("同名_2"));
+    QCOMPARE(names.ItemFolder("同名_2", "3"), QString("同名_2_3"));
+    QCOMPARE(names.ItemFolder("Abc", "4"), QString("Abc"));
+    QCOMPARE(names.ItemFolder("aBC", "5"), QString("aBC_5"));
+    QCOMPARE(names.ItemFolder("同名", "x/.."), "同名_" + Md5Lower("x/.."));
+    QCOMPARE(names.ItemFolder(kFailureListName, "6"), kFailureListName + "_6");
+
+    const QString a = "http://p/A/T1same.jpg";
+    const QString b = "http://p/B/t1SAME.JPEG";
+    QCOMPARE(names.PictureStem("f", a, false), QString("T1same"));
+    QCOMPARE(names.PictureStem("f", b, false), Md5Lower(b));
+    // Another kind of picture is another file.
+    QCOMPARE(names.PictureStem("f", "http://p/C/T1same.png", false), QString("T1same"));
+    QCOMPARE(names.PictureStem("g", b, false), QString("t1SAME"));
+    QCOMPARE(names.PictureStem("f", a, false), QString("T1same"));
+    const QString braces = "http://p/{0123456789abcdef0123456789abcdef}.jpg";
+    QCOMPARE(names.PictureStem("f", braces, false), QString("{0123456789abcdef0123456789abcdef}"));
+    QCOMPARE(names.PictureStem("h", braces, true), Md5Lower(braces));
+    // An address named after the MD5 another one was given.
+    const QString named = "http://p/" + Md5Lower(b) + ".jpeg";
+    QCOMPARE(names.PictureStem("f", named, false), Md5Lower(named));
   }
   void pictureFileStem() {
     QFETCH(QString, address);
@@ -245,6 +280,12 @@ class TestExportLogic : public QObject {
     QTest::newRow("empty key") << "<a href=x>y</a>" << "" << "<a href=x>y</a>";
     QTest::newRow("blank html") << "   " << "x" << "";
     QTest::newRow("no occurrence") << "<p>a</p>" << "item.htm" << "<p>a</p>";
+    QTest::newRow("nested links, closings taken in order")
+        << "<a href=\"item.htm?1\"><a href=\"item.htm?2\">b</a>c</a>d" << "item.htm" << "bcd";
+    QTest::newRow("capital close after the last small one")
+        << "<a href=\"item.htm?1\">x</a><a href=\"item.htm?2\">y</A>z" << "item.htm" << "xyz";
+    QTest::newRow("taken closing is no tag opening")
+        << "<a href=\"item.htm?1\">x</a>y item.htm>z" << "item.htm" << "xy z";
   }
   void removeTagsContaining() {
     QFETCH(QString, html);
@@ -491,6 +532,15 @@ class TestExportLogic : public QObject {
     QTest::newRow("tag without end") << "<img src=\"" + s1 + "\"" << false << "";
     QTest::newRow("tag without address") << "<img alt=x><img src=\"\">" << false << "";
     QTest::newRow("blank") << "  " << false << "";
+    // Any letter case and quoting of the markers.
+    QTest::newRow("upper-case tag") << "<IMG SRC=\"" + s1 + "\">" << false << s1;
+    QTest::newRow("single quotes") << "<img src='" + s1 + "' alt=\"x\">" << false << s1;
+    QTest::newRow("no quotes, ends at a blank")
+        << "<img border=0 src=" + s1 + " alt=x>" << false << s1;
+    QTest::newRow("no quotes, ends at the tag end") << "<Img Src=" + s1 + ">" << false << s1;
+    QTest::newRow("single-quoted reference") << "<TD BACKGROUND='" + f + "?v=1'>" << false << f;
+    QTest::newRow("unquoted reference") << "<td background=" + f + ">" << false << f;
+    QTest::newRow("unclosed single quote") << "<img src='" + s1 + ">" << false << "";
   }
   void descriptionPictureList() {
     QFETCH(QString, description);
@@ -498,6 +548,19 @@ class TestExportLogic : public QObject {
     QFETCH(QString, list);
     DescriptionMarkers m{"<img", "/imgextra/", ">", "src=\"", "\"", "background=\"", "\""};
     QCOMPARE(DescriptionPictureList(description, m, onlySpace), list);
+  }
+
+  // At most the cap of addresses is listed; the further distinct ones are
+  // counted, repetitions of listed ones are not.
+  void descriptionPictureCap() {
+    DescriptionMarkers m{"<img", "/imgextra/", ">", "src=\"", "\"", "", ""};
+    QString d;
+    for (int i = 0; i < 6; ++i) d += "<img src=\"http://p/" + QString::number(i) + ".jpg\">";
+    d += "<img src=\"http://p/0.jpg\"><img src=\"http://p/" + QString(3000, 'x') + ".jpg\">";
+    int left = -1;
+    QCOMPARE(DescriptionPictureList(d, m, false, 4, &left),
+             QString("http://p/0.jpg\thttp://p/1.jpg\thttp://p/2.jpg\thttp://p/3.jpg"));
+    QCOMPARE(left, 2);
   }
 
   void descriptionPictureListWithoutMarkers() {
@@ -529,6 +592,19 @@ class TestExportLogic : public QObject {
     QTest::newRow("unquoted, at the end") << "<img src=" + a + " alt=x>" + a << a
                                           << "<img src=L alt=x>L";
     QTest::newRow("empty address") << "<img src=\"\">" << "" << "<img src=\"\">";
+  }
+  // Several addresses replaced in one pass: each occurrence by its own
+  // address's reference, the earlier address winning an overlap.
+  void pictureReplacements() {
+    PictureReplacements r;
+    r.Add("http://p/A/T1same.jpg", "L1");
+    r.Add("http://p/B/T1same.jpg", "L2");
+    r.Add("B/T1same.jpg", "never");  // inside the one before
+    r.Add("", "nothing");
+    QCOMPARE(r.Apply("<img src=\"http://p/B/T1same.jpg\"><img src='http://p/A/T1same.jpg?x=1'>"
+                     "http://p/B/T1same.jpg"),
+             QString("<img src=\"L2\"><img src='L1'>L2"));
+    QCOMPARE(PictureReplacements().Apply("abc"), QString("abc"));
   }
   void replacePictureAddress() {
     QFETCH(QString, description);

@@ -203,6 +203,45 @@ void CompareWithGolden(const QString& name, const QByteArray& got) {
 
 }  // namespace
 
+// A catalog of the given items (JSON objects) in one shop, with the
+// fixture's App pairs.
+QByteArray CatalogOf(const QStringList& items, const QString& testItem) {
+  QStringList ids;
+  for (const QString& item : items) {
+    static const QRegularExpression kId("\"num_iid\": \"([^\"]+)\"");
+    ids << "\"" + kId.match(item).captured(1) + "\"";
+  }
+  return ("{\"apps\": [{\"key\": \"31000001\", \"secret\": \"aa11bb22cc33dd44ee55ff6600778899\"},"
+          "{\"key\": \"31000002\", \"secret\": \"0123456789abcdef0123456789abcdef\"},"
+          "{\"key\": \"31000003\", \"secret\": \"fedcba9876543210fedcba9876543210\"}],"
+          "\"testItem\": \"" + testItem + "\", \"shops\": [{\"nick\": \"s\", \"items\": [" +
+          ids.join(',') + "]}], \"items\": [" + items.join(',') + "]}")
+      .toUtf8();
+}
+
+// One row per layout, by the option button that selects it.
+void LayoutRows() {
+  QTest::addColumn<QString>("option");
+  QTest::newRow("4.x") << "Option1";
+  QTest::newRow("5.x") << "Option3";
+  QTest::newRow("Paipai") << "Option2";
+}
+
+// Every local picture reference of a text, in any quoting, without the
+// 5.x "FILE:///" prefix.
+QStringList LocalReferences(const QString& text) {
+  static const QRegularExpression kReference("(?:src|background)=[\"']?([^\"' >]+)",
+                                             QRegularExpression::CaseInsensitiveOption);
+  QStringList out;
+  for (const auto& m : kReference.globalMatch(text)) {
+    QString path = m.captured(1);
+    if (path.startsWith("http://")) continue;
+    if (path.startsWith("FILE:///")) path = path.mid(8);
+    out << path;
+  }
+  return out;
+}
+
 class TestExportRun : public QObject {
   Q_OBJECT
  private:
@@ -716,6 +755,108 @@ class TestExportRun : public QObject {
     QCOMPARE(f.ui->statusLines.last(), QString("下载完成,共下载16个，成功下载16个，下载失败0个"));
   }
 
+  // Pictures of one name in one item and across items, in any spelling,
+  // and two items of one short title: each address gets its own file, each
+  // reference points at the file of its own address, each item its own
+  // folder, and in Paipai no description picture takes a main picture's
+  // "{md5}" form.
+  void namesNeverCollide_data() {
+    LayoutRows();
+  }
+  void namesNeverCollide() {
+    QFETCH(QString, option);
+    const QString braces = "{0123456789abcdef0123456789abcdef}";
+    const QStringList items = {
+        "{\"num_iid\": \"9101\", \"title\": \"同名宝贝\", \"price\": \"1.00\", \"desc\": "
+        "\"<p>one</p><IMG SRC=\\\"${picspace}/imgextra/A/T1same.jpg\\\">"
+        "<img src='${picspace}/imgextra/B/T1same.jpg'><img src=${picspace}/imgextra/" + braces + ".jpg>\", "
+        "\"item_imgs\": [{\"url\": \"${picspace}/bao/main9101.jpg\"}]}",
+        "{\"num_iid\": \"9102\", \"title\": \"同名宝贝\", \"price\": \"1.00\", \"desc\": "
+        "\"<p>two</p><img src=\\\"${picspace}/imgextra/C/T1same.jpg\\\">\", "
+        "\"item_imgs\": [{\"url\": \"${picspace}/bao/main9102.jpg\"}]}",
+    };
+    sandbox::WorldOptions options;
+    options.catalogJson = CatalogOf(items, "9101");
+    Fixture f;
+    QVERIFY2(f.Start(options), qPrintable(f.error));
+    f.AddEntries({{"9101", "同名宝贝"}, {"9102", "同名宝贝"}});
+    f.ui->SetText("Text1", f.CsvPath());
+    f.ui->SetChecked(option, true);
+    RunExport(*f.ctx);
+    QCOMPARE(f.ui->statusLines.last(), QString("下载完成,共下载2个，成功下载2个，下载失败0个"));
+
+    QString descriptions = FromUtf16(ReadBytes(f.CsvPath()).mid(2)).replace("\"\"", "\"");
+    for (const QString& file : QDir(f.PictureFolderPath()).entryList({"*.htm"}, QDir::Files))
+      descriptions += DecodeGbk(ReadBytes(JoinPath(f.PictureFolderPath(), file)));
+    const QStringList references = LocalReferences(descriptions);
+    // Four addresses, four references, four distinct files, each holding the
+    // picture of its own address.
+    QCOMPARE(references.size(), 4);
+    QCOMPARE(QSet<QString>(references.begin(), references.end()).size(), 4);
+    const QStringList paths = {"/imgextra/A/T1same.jpg", "/imgextra/B/T1same.jpg",
+                               "/imgextra/" + braces + ".jpg", "/imgextra/C/T1same.jpg"};
+    QSet<QByteArray> stored;
+    QSet<QByteArray> served;
+    for (int k = 0; k < 4; ++k) {
+      const QByteArray bytes = ReadBytes(references.at(k));
+      QVERIFY2(!bytes.isEmpty(), qPrintable("no file for " + references.at(k)));
+      stored << bytes;
+      served << sandbox::PictureBytes(QUrl(paths.at(k)).path());
+    }
+    QCOMPARE(stored, served);
+    if (option == "Option2") {
+      // The "{md5}" files are the two main pictures, nothing else.
+      QStringList mains = QDir(f.PictureFolderPath()).entryList({"{*}.*"}, QDir::Files);
+      mains = mains.filter(QRegularExpression("^\\{[0-9a-f]{32}\\}\\.JPG$"));
+      QCOMPARE(mains.size(), 2);
+    } else {
+      QCOMPARE(QDir(f.PictureFolderPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+               QStringList({"同名宝贝", "同名宝贝_9102"}));
+    }
+  }
+
+  // Description pictures past the cap of their item are not listed and
+  // keep their addresses; the run says how many, of which items.
+  void descriptionPictureCap() {
+    Fixture f;
+    QVERIFY2(f.Start({}, {{"export/description_pictures", "1"}}), qPrintable(f.error));
+    f.AddEntries({kCatalogEntries.first()});
+    f.ui->SetText("Text1", f.CsvPath());
+    RunExport(*f.ctx);
+    QCOMPARE(f.ui->messages.size(), 1);
+    QVERIFY2(f.ui->messages.first().startsWith("下载完成。") &&
+                 f.ui->messages.first().endsWith("张描述图片超过每件商品的图片上限，没有下载，保留原网址（商品ID：7001）"),
+             qPrintable(f.ui->messages.first()));
+    QCOMPARE(QDir(JoinPath(f.PictureFolderPath(), "春装新款韩版修身连衣裙")).entryList(QDir::Files).size(), 1);
+  }
+
+  // A comma in the CSV file's folder reaches the description through its
+  // picture references: the description column is still quoted once.
+  void commaInCsvFolder_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<int>("column");
+    QTest::newRow("4.x") << "Option1" << 25;
+    QTest::newRow("5.x") << "Option3" << 20;
+  }
+  void commaInCsvFolder() {
+    QFETCH(QString, option);
+    QFETCH(int, column);
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    const QString folder = JoinPath(f.outDir, "a,b");
+    QVERIFY(QDir().mkpath(folder));
+    f.AddEntries({kCatalogEntries.first()});
+    f.ui->SetText("Text1", JoinPath(folder, "shop1.csv"));
+    f.ui->SetChecked(option, true);
+    RunExport(*f.ctx);
+    const QString csv = FromUtf16(ReadBytes(JoinPath(folder, "shop1.csv")).mid(2));
+    const QString row = csv.mid(csv.lastIndexOf('\r') + 1).remove('\n');
+    const QString description = row.split('\t').value(column);
+    QVERIFY2(description.startsWith("\"<") && description.endsWith(">\"") &&
+                 !description.startsWith("\"\"") && description.contains("a,b"),
+             qPrintable(description.left(120)));
+  }
+
   // Input meant to break the run: every item still ends as one row or one
   // failure line, and nothing lands outside the data pack.
   // Items in flight give the pack of one at a time, byte for byte: a list
@@ -774,10 +915,7 @@ class TestExportRun : public QObject {
   }
 
   void hostileInput_data() {
-    QTest::addColumn<QString>("option");
-    QTest::newRow("4.x") << "Option1";
-    QTest::newRow("5.x") << "Option3";
-    QTest::newRow("Paipai") << "Option2";
+    LayoutRows();
   }
   void hostileInput() {
     QFETCH(QString, option);
@@ -848,9 +986,8 @@ class TestExportRun : public QObject {
     // does not exist.
     QCOMPARE(failed, 3);
     QCOMPARE(f.ui->statusLines.last(), QString("下载完成,共下载6个，成功下载3个，下载失败3个"));
-    // Every record has the layout's column count. (A TAB inside a main value
-    // read from the platform moves the later positions; 4.x then writes the
-    // extra positions too.)
+    // Every record has the layout's column count, whatever TABs and line
+    // ends the platform's values hold.
     const int columns = option == "Option3" ? 49 : option == "Option2" ? 46 : 47;
     QStringList records = csv.split(option == "Option3" ? "\n\r" : "\r\n");
     records.removeFirst();  // the header
@@ -859,10 +996,7 @@ class TestExportRun : public QObject {
       if (record.endsWith('\n')) record.chop(1);
       // A TAB in a title never moves the price.
       QVERIFY2(record.contains("\t1.00\t"), qPrintable(record.left(200)));
-      if (option == "Option1")
-        QVERIFY(int(record.count('\t')) + 1 >= columns);
-      else
-        QCOMPARE(int(record.count('\t')) + 1, columns);
+      QCOMPARE(int(record.count('\t')) + 1, columns);
     }
     // Nothing outside the data pack.
     QCOMPARE(Listing(f.outDir).filter(QRegularExpression("^[^/]+/?$")),

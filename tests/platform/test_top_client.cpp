@@ -67,13 +67,14 @@ QByteArray ClientCatalog() {
                   {"title", "尺码&le;XL"},
                   {"desc", "<p>尺码&le;XL&hellip;</p>"},
                   {"verbatim", QJsonArray{"title", "desc"}}},
+      QJsonObject{{"num_iid", "510"}, {"title", "制表\t符"}, {"outer_id", "a\tb\r\nc"}},
   };
   QJsonArray shops = {
       QJsonObject{{"nick", "小明"},
                   {"items", QJsonArray{"503", "504", "505"}},
                   {"categories", QJsonArray{QJsonObject{{"cid", 11}, {"name", "A"}, {"parent_cid", 0}},
                                             QJsonObject{{"cid", 12}, {"name", "B"}, {"parent_cid", 11}}}}},
-      QJsonObject{{"nick", "杂货"}, {"items", QJsonArray{"501", "502", "506", "507", "508", "509"}}},
+      QJsonObject{{"nick", "杂货"}, {"items", QJsonArray{"501", "502", "506", "507", "508", "509", "510"}}},
       QJsonObject{{"nick", "空店"}, {"items", QJsonArray{}}},
   };
   return QJsonDocument(QJsonObject{{"apps", apps}, {"shops", shops}, {"items", items}}).toJson();
@@ -365,6 +366,10 @@ class TestTopClient : public QObject {
     QTest::newRow("picture list asked, none there") << "502" << "prop_img.properties,prop_img.url" << kTabs45;
     QTest::newRow("unknown field ignored") << "501" << "no_such_field,title" << "\t测试&amp;宝贝 &lt;一&gt;";
     QTest::newRow("undefined entity survives") << "509" << "desc" << "<p>尺码&le;XL&hellip;</p>";
+    // A value's own TABs and line ends would move the later positions.
+    QTest::newRow("TAB and line end in joined values")
+        << "510" << "outer_id,title" << "a b  c\t制表 符";
+    QTest::newRow("one value keeps its TAB") << "510" << "title" << "制表\t符";
   }
   void readItemFields() {
     QFETCH(QString, numIid);

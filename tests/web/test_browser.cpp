@@ -74,6 +74,25 @@ class TestBrowser : public QObject {
     QCOMPARE(server_.RequestCount(), size_t(0));
   }
 
+  // A page's script can neither leave the web nor open a window: the page
+  // stays where it is, and nothing but the page itself is requested.
+  void escapes_data() {
+    QTest::addColumn<QString>("to");
+    QTest::newRow("local file") << "file:///etc/hostname";
+    QTest::newRow("data") << "data:text/html,<p>x</p>";
+    QTest::newRow("ftp") << "ftp://127.0.0.1/x";
+  }
+  void escapes() {
+    QFETCH(QString, to);
+    QUrl address(Url("/script-escape"));
+    QUrlQuery query;
+    query.addQueryItem("to", to);
+    address.setQuery(query);
+    const QString shown = http_.ResolveFinalAddress(address.toString());
+    QCOMPARE(QUrl(shown).path(), QString("/script-escape"));
+    for (const auto& r : server_.Requests()) QCOMPARE(QString::fromStdString(r.path), "/script-escape");
+  }
+
   // A page that never arrives is given up at the long wait.
   void deadline() {
     http_.SetWaits(milliseconds(500), milliseconds(1500));

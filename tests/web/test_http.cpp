@@ -3,11 +3,14 @@
 // DownloadFile leaves on disk.
 #include <QtTest>
 
+#include <sys/resource.h>
+
 #include <memory>
 
 #include "sandbox/server.h"
 #include "sandbox/webtest_routes.h"
 #include "web/config.h"
+#include "web/files.h"
 #include "web/http.h"
 
 using namespace rivulo;
@@ -33,6 +36,13 @@ QByteArray ReadAll(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return QByteArray();
   return file.readAll();
+}
+
+// The process's peak resident memory so far, in MB.
+long PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
 }
 
 bool WriteAll(const QString& path, const QByteArray& bytes) {
@@ -419,6 +429,66 @@ class TestHttp : public QObject {
     QCOMPARE(ReadAll(Target("x.tbi")), old);
     QCOMPARE(FilesUnder(dir_->path()), (QStringList{"pic.PNG", "x.tbi"}));
     QCOMPARE(Seen(path.toStdString()), 2 * tries);
+  }
+
+  // A body past its limit, announced or streamed without end, is cut off as
+  // it arrives: the fetch fails at once, is not tried again, stores nothing
+  // and holds no more than the limit in memory.
+  void bodyLimits_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("over");  // bytes beyond the limit; -1: endless
+    QTest::newRow("page at its limit") << "page" << "/gbk" << 0;
+    QTest::newRow("page one byte over") << "page" << "/gbk" << 1;
+    QTest::newRow("endless page") << "page" << "/gbk" << -1;
+    QTest::newRow("answer one byte over") << "answer" << "/utf8" << 1;
+    QTest::newRow("endless answer") << "answer" << "/utf8" << -1;
+    QTest::newRow("picture at its limit") << "picture" << "/pictures/image.png" << 0;
+    QTest::newRow("picture one byte over") << "picture" << "/pictures/image.png" << 1;
+    QTest::newRow("endless picture") << "picture" << "/pictures/image.png" << -1;
+    QTest::newRow("endless main picture") << "tbi" << "/pictures/image.png" << -1;
+  }
+  void bodyLimits() {
+    QFETCH(QString, kind);
+    QFETCH(QString, path);
+    QFETCH(int, over);
+    const bool page = kind == QLatin1String("page") || kind == QLatin1String("answer");
+    const qint64 whole = kind == QLatin1String("page")     ? EncodeGbk(sandbox::WebTestPageText()).size()
+                         : kind == QLatin1String("answer") ? sandbox::WebTestPageText().toUtf8().size()
+                                                           : Served(path).size();
+    // Endless bodies meet a limit of 1 MB; the others one just below or at
+    // their length.
+    const qint64 limit = over < 0 ? 1024 * 1024 : whole - over;
+    http_->SetLimits(page ? limit : 1, page ? 1 : limit);
+    // A wait long enough that a fetch ended by it, not by the limit, shows.
+    constexpr milliseconds kPatient{20000};
+    http_->SetWaits(kShort, kPatient);
+    if (over < 0) {
+      sandbox::Fault f;
+      f.endless = true;
+      server_->SetFault(path.toStdString(), f);
+    }
+    const long before = PeakMegabytes();
+    QElapsedTimer clock;
+    clock.start();
+    QString got;
+    if (kind == QLatin1String("page")) got = http_->FetchPageText(Url(path), kLongWait);
+    else if (kind == QLatin1String("answer")) got = http_->FetchPageTextUtf8(Url(path), kLongWait);
+    else if (kind == QLatin1String("tbi")) got = http_->DownloadFile(Url(path), Target("x.tbi"));
+    else got = http_->DownloadFile(Url(path), Target("pic.jpg"));
+    QVERIFY(clock.elapsed() < kPatient.count());
+    QCOMPARE(got.isEmpty(), over != 0);
+    QCOMPARE(http_->LastBodyTooLong(), over != 0);
+    QCOMPARE(Seen(path.toStdString()), 1);
+    if (over != 0) QCOMPARE(FilesUnder(dir_->path()), QStringList());
+    // Without the limit an endless body fills gigabytes within the wait.
+    // AddressSanitizer holds freed blocks back for a while: more room there.
+#ifdef __SANITIZE_ADDRESS__
+    constexpr long kRoom = 256;
+#else
+    constexpr long kRoom = 64;
+#endif
+    QVERIFY2(PeakMegabytes() - before < kRoom, qPrintable(QString::number(PeakMegabytes() - before)));
   }
 };
 

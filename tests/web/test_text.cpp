@@ -123,6 +123,11 @@ class TestText : public QObject {
         << "&quot;&amp;&lt;&gt;&nbsp;&middot;&times;&beta;"
         << QString::fromUtf8("\"&<> .×β");
     QTest::newRow("others untouched") << "&#39;&AMP;&le;" << "&#39;&AMP;&le;";
+    // Each replacement runs once over the text, in its order.
+    QTest::newRow("escaped ampersand once") << "&amp;amp;lt;" << "&amp;lt;";
+    QTest::newRow("quot before amp") << "&amp;quot;" << "&quot;";
+    QTest::newRow("ampersands in a row") << "&&amp;gt;&amp;" << "&>&";
+    QTest::newRow("cut short at the end") << "a&amp;l&lt" << "a&l&lt";
   }
   void decodeEntities() {
     QFETCH(QString, text);
@@ -138,6 +143,7 @@ class TestText : public QObject {
     QTest::newRow("quotes and line ends") << " 'a\"\r\nb' " << "ab";
     QTest::newRow("blank beside removed char stays") << " \t a" << "\t a" ;
     QTest::newRow("45 tabs") << QString(45, QChar('\t')) << "";
+    QTest::newRow("blank between tabs stays") << "\t \t" << " ";
   }
   void cleanText() {
     QFETCH(QString, text);
@@ -146,6 +152,7 @@ class TestText : public QObject {
     if (QTest::currentDataTag() == QByteArray("blank beside removed char stays"))
       result = " a";
     QCOMPARE(CleanText(text), result);
+    QCOMPARE(CleansToEmpty(text), result.isEmpty());
   }
 
   void itemIdFromUrl_data() {
@@ -156,7 +163,14 @@ class TestText : public QObject {
                               << "40718263519";
     QTest::newRow("trailing blank kept") << "http://item.taobao.com/item.htm?id=40718263519 "
                                          << true << "40718263519 ";
-    QTest::newRow("user_id first") << "http://x/?user_id=5&id=7" << true << "5";
+    QTest::newRow("user_id first") << "http://x/?user_id=5&id=7" << true << "7";
+    QTest::newRow("affiliate address")
+        << "http://item.taobao.com/item.htm?ali_trackid=2:mm_1234_0:1&id=40718263521" << true
+        << "40718263521";
+    QTest::newRow("pvid only") << "http://x/item.htm?pvid=abc&spm=1" << true << "abc";
+    QTest::newRow("&id= before the end") << "http://x/item.htm?a=1&id=9" << true << "9";
+    QTest::newRow("query id ends at the fragment") << "http://x/item.htm?id=7#id=5" << true << "7";
+    QTest::newRow("id= only in the fragment") << "http://x/item.htm?spm=1#x&id=5" << true << "5";
     QTest::newRow("no http") << "item.htm?id=5" << false << "";
     QTest::newRow("no id") << "http://x/item.htm" << false << "";
   }
