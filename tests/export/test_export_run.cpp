@@ -32,25 +32,19 @@
 #include "web/files.h"
 #include "web/http.h"
 #include "web/md5.h"
+#include "testfiles.h"
 
 using namespace rivulo;
 
 namespace {
 
+using testfiles::ReadBytes;
+using testfiles::WriteBytes;
+
 const QString kGoldenDir = QStringLiteral(EXPORT_GOLDEN_DIR);
 const QString kCatalog = QStringLiteral(EXPORT_CATALOG);
 
 bool UpdatingGoldens() { return qEnvironmentVariableIntValue("RIVULO_UPDATE_GOLDEN") == 1; }
-
-QByteArray ReadBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteBytes(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 QString FromUtf16(const QByteArray& bytes) {
   QStringDecoder decoder(QStringConverter::Utf16LE);

@@ -20,17 +20,15 @@
 #include "web/http.h"
 #include "web/slotpairs.h"
 #include "web/text.h"
+#include "testfiles.h"
 
 using namespace rivulo;
 
 namespace {
 
-const QString kFolder = QStringLiteral("k7tb2012");
+using testfiles::ReadBytes;
 
-QByteArray ReadBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+const QString kFolder = QStringLiteral("k7tb2012");
 
 // The site's file below the folder of the service's pages.
 QString PagePath(const QTemporaryDir& site, const QString& page) {

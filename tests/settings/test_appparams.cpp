@@ -5,20 +5,18 @@
 
 #include "settings/appparams.h"
 #include "web/files.h"
+#include "testfiles.h"
 
 using namespace rivulo;
 
 namespace {
 
+using testfiles::ReadBytes;
+
 AppParameters WithRows(const QList<std::pair<QString, QString>>& rows) {
   AppParameters params;
   for (qsizetype i = 0; i < rows.size(); ++i) params.rows[i] = {rows[i].first, rows[i].second};
   return params;
-}
-
-QByteArray ReadFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -53,8 +51,8 @@ class TestAppParams : public QObject {
     AppParameters params = WithRows({{"21087345", "secretA"}, {"", ""}, {"21087346", "secretB"}});
     params.useOwn = true;
     QVERIFY(params.Save(folder.path()));
-    QCOMPARE(ReadFile(JoinPath(folder.path(), QStringLiteral("ifapp.txt"))), QByteArray("1\r\n"));
-    QCOMPARE(ReadFile(JoinPath(folder.path(), QStringLiteral("app.txt"))),
+    QCOMPARE(ReadBytes(JoinPath(folder.path(), QStringLiteral("ifapp.txt"))), QByteArray("1\r\n"));
+    QCOMPARE(ReadBytes(JoinPath(folder.path(), QStringLiteral("app.txt"))),
              QByteArray("secretA#0#21087345#1#secretB#2#21087346#3#app#4#\r\n"));
 
     const AppParameters loaded = AppParameters::Load(folder.path());

@@ -15,10 +15,13 @@
 #include "update/update.h"
 #include "web/files.h"
 #include "world.h"
+#include "testfiles.h"
 
 using namespace rivulo;
 
 namespace {
+
+using testfiles::ReadBytes;
 
 const QString kAskNewer = QStringLiteral("已有最新版本,请下载更新");
 const QString kFailed = QStringLiteral("升级失败,尝试退出软件重来");
@@ -27,11 +30,6 @@ const QByteArray kUpdater = "#!/bin/sh\necho updater\n";
 bool WriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -91,7 +89,7 @@ class TestUpdate : public QObject {
     startWorks_ = true;
     ctx_->startProgram = [this](const QString& program, const QString& folder) {
       // What would run is what was verified.
-      started_ << program << folder << QString::fromLatin1(ReadFile(program));
+      started_ << program << folder << QString::fromLatin1(ReadBytes(program));
       return startWorks_;
     };
     Publish("3.8", kUpdater, Signature(kUpdater));
@@ -277,7 +275,7 @@ class TestUpdate : public QObject {
     QVERIFY(!FileExists(JoinPath(app.path(), QStringLiteral("sy_pic1.jpg"))));
     QVERIFY(FileExists(JoinPath(app.path(), QStringLiteral("bak.exe"))));
     const QString ran = JoinPath(app.path(), QStringLiteral("upsoft-ran.txt"));
-    QTRY_VERIFY_WITH_TIMEOUT(ReadFile(ran).startsWith("upsoft ran"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ReadBytes(ran).startsWith("upsoft ran"), 10000);
   }
 };
 

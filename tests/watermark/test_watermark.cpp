@@ -12,22 +12,16 @@
 #include "watermark/samples.h"
 #include "watermark/settings.h"
 #include "web/files.h"
+#include "testfiles.h"
 
 using namespace rivulo;
 
 namespace {
 
+using testfiles::ReadBytes;
+using testfiles::WriteBytes;
+
 const QString kStatisticsHost = QStringLiteral("cnzz.com");
-
-QByteArray ReadBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteBytes(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 QByteArray Encoded(const QImage& image, const char* format, bool progressive = false,
                    int quality = -1) {
