@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QStringEncoder>
 #include <QTimer>
 #include <algorithm>
@@ -149,15 +150,18 @@ class ExportRun {
   ExportResult Run() {
     if (!Prepare()) return result_;
     inFlight_ = std::max(1, ctx_.config.Number(QStringLiteral("export/items_in_flight")));
+    ahead_ = std::max(inFlight_, ctx_.config.Number(QStringLiteral("export/items_ahead")));
     result_.items = ctx_.items.Count();
     for (int i = 0; i < ctx_.items.Count(); ++i) {
       if (ctx_.closing) {
         Stop(ExportResult::Stop::Closed, QString(), i);
         break;
       }
-      FetchAhead(i);
+      writing_ = i;
+      FetchAhead();
       if (!Write(Gather(i), i)) break;
     }
+    writing_ = ctx_.items.Count();
     ctx_.top().DropPrefetches();
     Finish();
     return result_;
@@ -166,13 +170,20 @@ class ExportRun {
  private:
   // The start of the run; false when it ends before the first item.
   bool Prepare();
-  // Sends the reads of the items in flight from `index` on ahead, and their
-  // pictures as soon as each answer is in. The item at `index` is then
-  // gathered from what came back, exactly as it would be one at a time: a
-  // read or picture that was not sent ahead, or failed, is fetched (and
-  // retried) there.
-  void FetchAhead(int index);
-  void FetchPicturesAhead(const QString& answer);
+  // Sends the reads of the next items ahead, from the item being written
+  // on, and their pictures as soon as each answer is in: as many items at
+  // once as are in flight, and a further item whenever one is in (its
+  // read and the first try of each picture), up to the items held ahead
+  // of the one being written. An item waiting only for the pause before a
+  // picture's retry is not in flight: the items after it are fetched
+  // meanwhile. Each item is then gathered from what came back, exactly as
+  // it would be one at a time: a read or picture that was not sent ahead,
+  // or failed, is fetched (and retried) there.
+  void FetchAhead();
+  void SendAhead(int index);
+  void FetchPicturesAhead(int index, const QString& answer);
+  // One request of the item sent ahead is in.
+  void ArrivedAhead(int index);
   GatheredItem Gather(int index);
   // Writes the item's row or failure line; false when the run stops.
   bool Write(const GatheredItem& item, int index);
@@ -238,8 +249,13 @@ class ExportRun {
   QStringList itemsWithPicturesLeftOut_;
   int picturesLeftOut_ = 0;
 
-  int inFlight_ = 1;      // items gathered at once
+  int inFlight_ = 1;      // items whose requests are on their way at once
+  int ahead_ = 1;         // the most items sent ahead of the one being written
+  int writing_ = 0;       // the item being gathered and written
   int fetchedAhead_ = 0;  // entries whose reads were sent ahead
+  QHash<int, int> awaited_;  // item sent ahead → its requests not in yet
+  QSet<int> picturesAhead_;  // items whose pictures were sent ahead, until gathered
+  bool fetchingAhead_ = false;
 
   QString csvPath_;
   QString csvFolder_;
@@ -348,31 +364,56 @@ void ExportRun::Stop(ExportResult::Stop why, const QString& path, int firstNotRe
   }
 }
 
-void ExportRun::FetchAhead(int index) {
-  if (inFlight_ <= 1) return;
-  const int end = std::min<qsizetype>(qsizetype(index) + inFlight_, ctx_.items.Count());
-  const QString fields = ItemReadFields();
-  for (; fetchedAhead_ < end; ++fetchedAhead_) {
-    // The fresh pair of every seventh item goes with the read sent first.
-    if (fetchedAhead_ % 7 == 0) ctx_.top().PickRandomCredential();
-    const QString id = TrimBlanks(ItemList::EntryId(ctx_.items.At(fetchedAhead_)));
-    ctx_.top().PrefetchItem(id, fields,
-                            [this](const QString& answer) { FetchPicturesAhead(answer); });
-  }
+void ExportRun::FetchAhead() {
+  // One at a time nothing is sent ahead. An answer that comes in while
+  // items are being sent only counts; the loop below goes on.
+  if (inFlight_ <= 1 || fetchingAhead_) return;
+  fetchingAhead_ = true;
+  fetchedAhead_ = std::max(fetchedAhead_, writing_);
+  // The item about to be written is needed now, in flight or not.
+  if (fetchedAhead_ == writing_ && writing_ < ctx_.items.Count()) SendAhead(fetchedAhead_++);
+  const qsizetype end = std::min<qsizetype>(qsizetype(writing_) + ahead_, ctx_.items.Count());
+  while (fetchedAhead_ < end && awaited_.size() < inFlight_ && !ctx_.closing)
+    SendAhead(fetchedAhead_++);
+  fetchingAhead_ = false;
+}
+
+void ExportRun::SendAhead(int index) {
+  // The fresh pair of every seventh item goes with the read sent first.
+  if (index % 7 == 0) ctx_.top().PickRandomCredential();
+  const QString id = TrimBlanks(ItemList::EntryId(ctx_.items.At(index)));
+  awaited_[index] = 1;
+  const bool sent = ctx_.top().PrefetchItem(id, ItemReadFields(), [this, index](const QString& answer) {
+    FetchPicturesAhead(index, answer);
+    ArrivedAhead(index);
+  });
+  if (!sent) ArrivedAhead(index);
+}
+
+void ExportRun::ArrivedAhead(int index) {
+  const auto at = awaited_.find(index);
+  if (at == awaited_.end() || --at.value() > 0) return;
+  awaited_.erase(at);
+  FetchAhead();
 }
 
 // The pictures the item would fetch with the options now; what the options
 // make different by the time the item is gathered is fetched then.
-void ExportRun::FetchPicturesAhead(const QString& answer) {
+void ExportRun::FetchPicturesAhead(int index, const QString& answer) {
   if (answer.isEmpty()) return;
+  picturesAhead_.insert(index);
   const ItemAnswer item(answer);
   const ExportOptions options = options_();
   // A picture that fails is sent once more after the pause of its retry.
   const auto retry = ctx_.config.Millis(QStringLiteral("export/picture_retry_ms"));
-  for (const QString& piece : MainPicturesOf(item, options.layout).addresses)
-    ctx_.http.PrefetchDownload(TrimBlanks(piece), retry);
+  const auto send = [&](const QString& address) {
+    if (ctx_.http.PrefetchDownload(TrimBlanks(address), retry,
+                                   [this, index](const QByteArray&, bool) { ArrivedAhead(index); }))
+      ++awaited_[index];
+  };
+  for (const QString& piece : MainPicturesOf(item, options.layout).addresses) send(piece);
   for (const QString& address : DescriptionPictures(DescriptionOf(item, options), options.pictures))
-    ctx_.http.PrefetchDownload(TrimBlanks(address), retry);
+    send(address);
 }
 
 GatheredItem ExportRun::Gather(int index) {
@@ -400,7 +441,14 @@ GatheredItem ExportRun::Gather(int index) {
   // One request answers every read of the item; it is sent again with the
   // next pair only when it brought no answer of the platform. A field the
   // item lacks is an empty value.
-  const ItemAnswer answer(ReadOnce(work, [&] { return top.ReadItem(id, ItemReadFields()); }));
+  const QString answerText = ReadOnce(work, [&] { return top.ReadItem(id, ItemReadFields()); });
+  // When the answer sent ahead did not come, the pictures of the one that
+  // did are still fetched at once rather than one after the other.
+  if (!picturesAhead_.remove(index) && inFlight_ > 1) {
+    FetchPicturesAhead(index, answerText);
+    picturesAhead_.remove(index);
+  }
+  const ItemAnswer answer(answerText);
 
   // Title.
   if (TrimBlanks(title).isEmpty()) title = CleanText(answer.Fields(QStringLiteral("title")));

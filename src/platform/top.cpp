@@ -476,15 +476,48 @@ QString TopClient::ReadItem(const QString& numIid, const QString& fields) {
   return Send(ItemGetRequest(numIid, fields));
 }
 
-void TopClient::PrefetchItem(const QString& numIid, const QString& fields,
+bool TopClient::PrefetchItem(const QString& numIid, const QString& fields,
                              std::function<void(const QString& answer)> done) {
   const TopRequest request = ItemGetRequest(numIid, fields);
+  const QString key = RequestKey(request);
   const QString address = RequestAddress(request);
-  prefetched_[RequestKey(request)].append(address);
-  http_.Prefetch(address, kLongWait, [done = std::move(done)](const QByteArray& body, bool ok) {
+  // The answer of a read that failed or was refused is asked once more
+  // ahead, with the pair a read retries with first, so that the retry too
+  // is in when the item is gathered.
+  const auto retry = [this, request, key, address, done](const QString&) {
+    if (credentials_.pool.isEmpty()) {
+      if (done) done(QString());
+      return;
+    }
+    const AppCredential current{credentials_.secretField, credentials_.keyField};
+    credentials_.keyField = credentials_.pool.first().key;
+    credentials_.secretField = credentials_.pool.first().secret;
+    const QString again = RequestAddress(request);
+    credentials_.keyField = current.key;
+    credentials_.secretField = current.secret;
+    if (!SendAhead(again, done, {})) {
+      if (done) done(QString());
+      return;
+    }
+    // Right after the failed one, or first when that one is taken already.
+    QStringList& addresses = prefetched_[key];
+    addresses.insert(addresses.indexOf(address) + 1, again);
+  };
+  if (!SendAhead(address, done, retry)) return false;
+  prefetched_[key].append(address);
+  return true;
+}
+
+bool TopClient::SendAhead(const QString& address, const std::function<void(const QString&)>& done,
+                          const std::function<void(const QString&)>& failed) {
+  return http_.Prefetch(address, kLongWait, [done, failed](const QByteArray& body, bool ok) {
     const QString answer = ok ? DecodeBytes(body, QStringLiteral("utf-8")) : QString();
     const bool item = IsPlatformAnswer(answer, kItemGet) && !IsErrorAnswer(answer);
-    if (done) done(item ? answer : QString());
+    if (item || !failed) {
+      if (done) done(item ? answer : QString());
+    } else {
+      failed(answer);
+    }
   });
 }
 

@@ -124,8 +124,11 @@ class TopClient {
   // Sends ReadItem(numIid, fields) ahead with the current pair: the next
   // ReadItem of the same item and fields takes its answer. `done` is called
   // with the answer ("" when it is none of the platform's item answers) when
-  // it arrives.
-  void PrefetchItem(const QString& numIid, const QString& fields,
+  // it arrives; when it is none, the read is sent ahead once more with the
+  // pool's first pair (the pair RetryWhileUnanswered tries first) and `done`
+  // is called with that answer. False, and nothing sent, when no request can
+  // be made of it.
+  bool PrefetchItem(const QString& numIid, const QString& fields,
                     std::function<void(const QString& answer)> done);
   // Forgets the reads sent ahead and not taken.
   void DropPrefetches();
@@ -141,6 +144,10 @@ class TopClient {
  private:
   // The answer, or "" when what came back is no answer of the platform.
   QString Send(const TopRequest& request);
+  // An item read sent ahead; `failed`, when given, takes an answer that is
+  // none of the platform's item answers in place of `done`.
+  bool SendAhead(const QString& address, const std::function<void(const QString&)>& done,
+                 const std::function<void(const QString&)>& failed);
 
   Http& http_;
   QHash<QString, QStringList> prefetched_;  // request → addresses sent ahead, in order

@@ -51,6 +51,7 @@ Http::Http(const Config& config, QObject* parent)
   SetLimits(config.Bytes(QStringLiteral("web/page_bytes")),
             config.Bytes(QStringLiteral("web/picture_bytes")));
   SetParallelPrefetches(config.Number(QStringLiteral("web/parallel_requests")));
+  SetPrefetchBytes(config.Bytes(QStringLiteral("web/prefetch_bytes")));
 }
 
 Http::~Http() = default;
@@ -138,18 +139,19 @@ struct Http::Pending {
   QTimer pause;                             // the pause before a retry; active: not yet
   bool started = false;
   bool settled = false;
+  bool taken = false;  // a fetch has it; its body is no longer held here
   bool ok = false;
   int status = 0;
   QByteArray body;
   QEventLoop* waiter = nullptr;  // a fetch waiting for the answer
 };
 
-void Http::Prefetch(const QString& address, WaitMode mode, PrefetchDone done) {
-  PrefetchWithin(address, mode, pageBytes_, std::move(done));
+bool Http::Prefetch(const QString& address, WaitMode mode, PrefetchDone done) {
+  return PrefetchWithin(address, mode, pageBytes_, std::move(done));
 }
 
-void Http::PrefetchWithin(const QString& address, WaitMode mode, qint64 limit, PrefetchDone done) {
-  if (!QUrl(address, QUrl::TolerantMode).isValid()) return;
+bool Http::PrefetchWithin(const QString& address, WaitMode mode, qint64 limit, PrefetchDone done) {
+  if (!QUrl(address, QUrl::TolerantMode).isValid()) return false;
   auto pending = std::make_shared<Pending>();
   pending->address = address;
   pending->mode = mode;
@@ -157,13 +159,18 @@ void Http::PrefetchWithin(const QString& address, WaitMode mode, qint64 limit, P
   pending->done = std::move(done);
   prefetches_.push_back(pending);
   StartWaiting();
+  return true;
 }
 
-void Http::PrefetchDownload(const QString& address, std::chrono::milliseconds retryAfter) {
-  if (!address.startsWith(QLatin1String("http://"))) return;
-  PrefetchWithin(DownloadAddress(address), kLongWait, fileBytes_, {});
-  if (!prefetches_.empty() && prefetches_.back()->address == DownloadAddress(address))
+bool Http::PrefetchDownload(const QString& address, std::chrono::milliseconds retryAfter,
+                            PrefetchDone done) {
+  if (!address.startsWith(QLatin1String("http://"))) return false;
+  const QString bare = DownloadAddress(address);
+  if (!PrefetchWithin(bare, kLongWait, fileBytes_, std::move(done))) return false;
+  // Set before the answer can come: that is only from the event loop.
+  if (!prefetches_.empty() && prefetches_.back()->address == bare)
     prefetches_.back()->retryAfter = retryAfter;
+  return true;
 }
 
 bool Http::DownloadSentAhead(const QString& address) const {
@@ -214,11 +221,12 @@ void Http::DropPrefetches() {
     }
   }
   prefetches_.clear();
+  heldBytes_ = 0;
 }
 
 void Http::StartWaiting() {
   for (const auto& pending : prefetches_) {
-    if (onWire_ >= parallel_) return;
+    if (onWire_ >= parallel_ || heldBytes_ >= prefetchBytes_) return;
     if (!pending->started && !pending->pause.isActive()) Start(pending);
   }
 }
@@ -280,6 +288,7 @@ void Http::Settle(const std::shared_ptr<Pending>& pending, bool ok, int status, 
   pending->ok = ok;
   pending->status = status;
   pending->body = std::move(body);
+  if (!pending->taken) heldBytes_ += pending->body.size();
   // The reply is done with; it may be inside its own signal.
   if (pending->reply) pending->reply.release()->deleteLater();
   --onWire_;
@@ -307,6 +316,11 @@ QByteArray Http::Fetch(const QString& address, WaitMode mode, qint64 limit, bool
     if ((*it)->address != address || (*it)->mode != mode || (*it)->limit != limit) continue;
     const std::shared_ptr<Pending> pending = *it;
     prefetches_.erase(it);
+    pending->taken = true;
+    if (pending->settled) {
+      heldBytes_ -= pending->body.size();
+      StartWaiting();
+    }
     if (pending->pause.isActive()) {
       QEventLoop loop;
       pending->waiter = &loop;

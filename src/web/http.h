@@ -101,21 +101,30 @@ class Http : public QObject {
   // again, waiting for it in the event loop if it has not come yet. Several
   // prefetches of one address are kept apart and taken in turn. At most
   // SetParallelPrefetches() of them are on the wire at once, the rest wait
-  // their turn in order. `done`, when given, is called from the event loop
-  // with the body and whether a whole answer came.
+  // their turn in order, and none goes on the wire while the answers
+  // already in and not taken hold SetPrefetchBytes() bytes or more (a fetch
+  // that takes a prefetch not yet sent sends it at once). `done`, when
+  // given, is called from the event loop with the body and whether a whole
+  // answer came. False, and nothing is sent nor called, when the address is
+  // no address.
   using PrefetchDone = std::function<void(const QByteArray& body, bool ok)>;
-  void Prefetch(const QString& address, WaitMode mode, PrefetchDone done = {});
+  bool Prefetch(const QString& address, WaitMode mode, PrefetchDone done = {});
   // The same for the body a DownloadFile of `address` would fetch. When what
   // comes back could not be stored as a picture (no whole answer, an error
   // status, no picture), the download is sent ahead once more after
   // `retryAfter` (none when zero), so that the pause of its retry is spent
-  // while other items are gathered.
-  void PrefetchDownload(const QString& address, std::chrono::milliseconds retryAfter = {});
+  // while other items are gathered. `done` is called when the first try
+  // is in.
+  bool PrefetchDownload(const QString& address, std::chrono::milliseconds retryAfter = {},
+                        PrefetchDone done = {});
   // True when a download of `address` was sent ahead and not taken yet.
   bool DownloadSentAhead(const QString& address) const;
   // Forgets every prefetch not taken; those on the wire are cancelled.
   void DropPrefetches();
   void SetParallelPrefetches(int count) { parallel_ = qMax(1, count); }
+  void SetPrefetchBytes(qint64 bytes) { prefetchBytes_ = qMax<qint64>(1, bytes); }
+  // Bytes of the answers sent ahead that are in and not taken yet.
+  qint64 PrefetchedBytes() const { return heldBytes_; }
   // Whether the last fetch or download failed for going past its byte limit
   // (a page then is no blank page to be tried in the browser engine).
   bool LastBodyTooLong() const { return lastTooLong_; }
@@ -130,7 +139,7 @@ class Http : public QObject {
                    int* status = nullptr);
 
   struct Pending;
-  void PrefetchWithin(const QString& address, WaitMode mode, qint64 limit, PrefetchDone done);
+  bool PrefetchWithin(const QString& address, WaitMode mode, qint64 limit, PrefetchDone done);
   void Start(const std::shared_ptr<Pending>& pending);
   void RetryLater(const std::shared_ptr<Pending>& failed);
   void Settle(const std::shared_ptr<Pending>& pending, bool ok, int status, QByteArray body);
@@ -140,6 +149,8 @@ class Http : public QObject {
   std::deque<std::shared_ptr<Pending>> prefetches_;  // in the order they were asked for
   int onWire_ = 0;
   int parallel_ = 5;
+  qint64 prefetchBytes_ = 64 * 1024 * 1024;
+  qint64 heldBytes_ = 0;  // bodies in and not taken
   std::chrono::milliseconds shortWait_;
   std::chrono::milliseconds longWait_;
   qint64 pageBytes_ = kDefaultPageBytes;

@@ -345,6 +345,36 @@ class TestTopClient : public QObject {
     QCOMPARE(w().credentials.keyField, KeyOf(2));
   }
 
+  // A read sent ahead that is refused is sent ahead once more with the pair
+  // a retry takes first: the read then takes both answers in turn, sends
+  // nothing itself, and ends with the pair it would have ended with.
+  void prefetchItemRetriesAhead_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("keysSeen");
+    QTest::newRow("answered") << KeyOf(2) << QStringList{KeyOf(2)};
+    QTest::newRow("refused") << QStringLiteral("1999999") << QStringList{"1999999", KeyOf(1)};
+  }
+  void prefetchItemRetriesAhead() {
+    QFETCH(QString, key);
+    QFETCH(QStringList, keysSeen);
+    w().credentials.pool = {{SecretOf(1), KeyOf(1)}, {SecretOf(2), KeyOf(2)}};
+    w().Use(key, SecretOf(2));
+    QString ahead;
+    QEventLoop loop;
+    QVERIFY(w().top.PrefetchItem("501", "title", [&](const QString& answer) {
+      ahead = answer;
+      loop.quit();
+    }));
+    loop.exec();
+    QVERIFY2(ahead.contains("<item_get_response>"), qPrintable(ahead));
+    const QString read =
+        w().top.RetryWhileUnanswered([&] { return w().top.ReadItem("501", "title"); });
+    QCOMPARE(read, ahead);
+    QVERIFY(w().top.LastReadAnswered());
+    QCOMPARE(w().KeysSeen(), keysSeen);
+    QCOMPARE(w().credentials.keyField, keysSeen.last());
+  }
+
   void readItemFields_data() {
     QTest::addColumn<QString>("numIid");
     QTest::addColumn<QString>("fields");

@@ -156,6 +156,38 @@ class TestHttp : public QObject {
     QCOMPARE(http_->RequestsSent(), quint64(stored ? 2 : 4));
   }
 
+  // Answers sent ahead wait in memory only up to the byte bound: past it the
+  // next one is not put on the wire until a fetch takes what is held, and a
+  // fetch that needs one not yet sent sends it at once.
+  void prefetchBytesBound() {
+    const QString path = QStringLiteral("/pictures/photo.jpg");
+    http_->SetPrefetchBytes(1);
+    http_->SetParallelPrefetches(1);
+    int done = 0;
+    QEventLoop loop;
+    for (int i = 0; i < 3; ++i)
+      QVERIFY(http_->PrefetchDownload(Url(path), {}, [&](const QByteArray&, bool) {
+        ++done;
+        loop.quit();
+      }));
+    QCOMPARE(http_->RequestsSent(), quint64(1));
+    loop.exec();
+    QCOMPARE(done, 1);
+    QCOMPARE(http_->PrefetchedBytes(), qint64(Served(path).size()));
+    QCOMPARE(http_->RequestsSent(), quint64(1));
+    QCOMPARE(http_->DownloadFile(Url(path), Target("a.tbi")), QStringLiteral("1"));
+    QCOMPARE(http_->PrefetchedBytes(), qint64(0));
+    QCOMPARE(http_->RequestsSent(), quint64(2));  // the second went on the wire
+    for (const QString& name : {QStringLiteral("b.tbi"), QStringLiteral("c.tbi")}) {
+      QCOMPARE(http_->DownloadFile(Url(path), Target(name)), QStringLiteral("1"));
+      QCOMPARE(ReadAll(Target(name)), Served(path));
+    }
+    QCOMPARE(done, 3);
+    QCOMPARE(http_->RequestsSent(), quint64(3));
+    QCOMPARE(http_->PrefetchedBytes(), qint64(0));
+    QVERIFY(!http_->PrefetchDownload("ftp://x/a.jpg"));
+  }
+
   // Bytes that are no valid text still decode, with replacement characters.
   void invalidBytes_data() {
     QTest::addColumn<QString>("path");
