@@ -82,7 +82,7 @@ void LoopbackServer::Dispatch(const httplib::Request& req, httplib::Response& re
         haveFault = true;
       }
     }
-    if (haveFault) call = ++calls_[req.path];
+    if (haveFault) call = ++calls_[fault.byQuery ? req.target : req.path];
   }
   // The latency runs from the request to its answer and takes in the
   // host's own work (drawing a picture, building an answer), as a real
@@ -108,7 +108,7 @@ void LoopbackServer::Dispatch(const httplib::Request& req, httplib::Response& re
     return;
   }
   if (haveFault && ((fault.errorEvery > 0 && call % fault.errorEvery == 0) ||
-                    FailsAtRate(fault, req.path, call))) {
+                    FailsAtRate(fault, fault.byQuery ? req.target : req.path, call))) {
     res.status = 500;
     res.set_content("<html><body><h1>500 Internal Server Error</h1></body></html>", "text/html");
     return;
@@ -280,6 +280,7 @@ bool ParseFaults(const std::string& spec, std::vector<std::pair<std::string, Fau
       else if (kind == "endless") fault.endless = value != 0;
       else if (kind == "error-every") fault.errorEvery = static_cast<int>(value);
       else if (kind == "seed") fault.seed = static_cast<unsigned long long>(value);
+      else if (kind == "by-query") fault.byQuery = value != 0;
       else {
         if (error) *error = "unknown fault kind '" + kind + "'";
         return false;

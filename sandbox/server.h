@@ -45,6 +45,10 @@ struct Fault {
   // run against the same world meets the same failures.
   double failRate = 0;
   unsigned long long seed = 0;
+  // Calls are counted, and the rate drawn, per path and query (the target)
+  // instead of per path: the pages of one list then meet the same failures
+  // in whatever order they are asked.
+  bool byQuery = false;
 };
 
 // Whether call number `call` (from 1) of `path` fails under `fault`'s rate.

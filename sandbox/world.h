@@ -59,7 +59,8 @@ struct HostFault {
 // start of the request path after the "/" that ends HOST, so
 // "gateway/router/rest:error-every=3" and "*/:delay=50" (every route of
 // every host). Kinds are those of ParseFaults: delay (ms), drop (1),
-// truncate (bytes), error-every (n). False with `error` on a malformed text.
+// truncate (bytes), endless (1), error-every (n), fail-rate (a share) with
+// seed (n), by-query (1). False with `error` on a malformed text.
 bool ParseWorldFaults(const QString& spec, QList<HostFault>& out, QString* error);
 
 class World {

@@ -1,8 +1,9 @@
 // What a whole-shop export costs: rivulo-cli exports a shop of
 // rivulo-sandbox in the 5.x layout, from start-up to the closing message,
-// once one item at a time (export/items_in_flight=1) and once with items in
-// flight, against the same world, and the two data packs are compared file
-// by file: any difference fails the case.
+// once one item at a time (export/items_in_flight=1, and the add action's
+// list pages one at a time, collect/pages_in_flight=1) and once with items
+// and list pages in flight, against the same world, and the two data packs
+// are compared file by file: any difference fails the case.
 //
 // Per run: items per second, gateway, picture and all requests per item
 // (what the world served), processor time and peak memory of the exporting
@@ -197,6 +198,12 @@ Run ExportOnce(QProcess& world, const QString& app, const QString& root, const Q
   {
     QSettings ini(app + QStringLiteral("/rivulo.ini"), QSettings::IniFormat);
     ini.setValue(QStringLiteral("export/items_in_flight"), inFlight);
+    // One at a time is the whole command: the add action's walk reads its
+    // list pages one at a time too; in flight it keeps its default.
+    if (inFlight == 1)
+      ini.setValue(QStringLiteral("collect/pages_in_flight"), 1);
+    else
+      ini.remove(QStringLiteral("collect/pages_in_flight"));
   }
   QDir(out).removeRecursively();
   QDir().mkpath(out);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSet>
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -131,6 +132,18 @@ class AddRun {
     // nothing about where the shop ends.
     const int idleLimit = std::max(1, ctx_.config.Number(QStringLiteral("collect/idle_pages")));
     const long long pageLimit = std::max<qint64>(1, ctx_.config.Bytes(QStringLiteral("collect/max_pages")));
+    // Pages are fetched ahead, but taken and read strictly in order, so the
+    // list, the files and every message are those of one page at a time.
+    // A page sent ahead is only its first try: the browser fallback and the
+    // retry after the pause are fetched afresh when the page's turn comes.
+    // An address a page fetch would refuse is not sent ahead either.
+    const long long inFlight =
+        list.contains(kHttp)
+            ? std::max(1, ctx_.config.Number(QStringLiteral("collect/pages_in_flight")))
+            : 1;
+    const long long lastPage = std::min(pageCount_, pageLimit);
+    long long sentAhead = 0;
+    const auto pageAddress = [&](long long p) { return list + join + QString::number(p); };
     int idle = 0;
     QSet<QString> seenIds;
     for (long long p = 1; p <= pageCount_ && idle < idleLimit && !ctx_.closing; ++p) {
@@ -140,14 +153,17 @@ class AddRun {
         pagesNotRead_ = pageCount_ - p + 1;
         break;
       }
-      const QString pageAddress = list + join + QString::number(p);
-      std::optional<QString> page = ReadListPage(pageAddress, params);
+      if (inFlight > 1) {
+        while (sentAhead < std::min(lastPage, p + inFlight - 1))
+          ctx_.http.Prefetch(pageAddress(++sentAhead), kLongWait);
+      }
+      std::optional<QString> page = ReadListPage(pageAddress(p), params);
       if (!page && !ctx_.closing) {
         PauseFor(ctx_.config.Millis(QStringLiteral("collect/page_retry_ms")));
-        page = ReadListPage(pageAddress, params);
+        page = ReadListPage(pageAddress(p), params);
       }
       if (!page) {
-        unreadPages_ << pageAddress;
+        unreadPages_ << pageAddress(p);
         continue;
       }
       bool newId = false;
@@ -159,6 +175,9 @@ class AddRun {
       idle = newId ? 0 : idle + 1;
       ui_.Pump();
     }
+    // The walk has ended (last page, idle pages, page cap, full overflow
+    // file, closing): pages sent ahead and not taken are cancelled unread.
+    ctx_.http.DropPrefetches();
   }
 
   // The end of the run: the final status line, the report of the pages

@@ -38,6 +38,9 @@ const QMap<QString, QString>& Config::Defaults() {
       // A list page that could not be read is asked once more after this
       // pause.
       {QStringLiteral("collect/page_retry_ms"), QStringLiteral("3000")},
+      // The walk fetches this many list pages at once while it reads them
+      // in order; 1 fetches one page at a time.
+      {QStringLiteral("collect/pages_in_flight"), QStringLiteral("4")},
       // Export: the placeholder picture for a failed picture-space picture and
       // the two picture-host label rewrites of the description pictures.
       {QStringLiteral("export/placeholder_host"), QStringLiteral("img01.taobaocdn.com")},

@@ -559,6 +559,8 @@ class TestCli : public QObject {
     QTest::newRow("unknown kind") << "gateway/:explode=1" << false << "";
     QTest::newRow("not a number") << "gateway/:delay=soon" << false << "";
     QTest::newRow("rate") << "shop:青柠小铺/:fail-rate=0.3,seed=7" << true << "shop:青柠小铺|/";
+    QTest::newRow("rate by query") << "shop:青柠小铺/search.htm:fail-rate=0.3,seed=7,by-query" << true
+                                   << "shop:青柠小铺|/search.htm";
     QTest::newRow("rate above 1") << "gateway/:fail-rate=1.5" << false << "";
     QTest::newRow("rate not a share") << "gateway/:fail-rate=0.3x" << false << "";
   }

@@ -53,21 +53,23 @@ QJsonObject Catalog() {
       // part that the second id end cuts; one highlighted word; entries
       // whose id is no number.
       Shop("mixshop",
-           {"50000000001", "50000000002", "50000000003", "50000000004", "50000000005", "50000000006",
-            "50000000007"},
+           {"50000000001", "50000000002", "50000000003", "50000000004", "50000000005",
+            "50000000006", "50000000007"},
            {{"per_page", 3},
             {"layouts", "ABC"},
             {"id_suffix", "&rn=7f3a"},
             {"highlight", "连衣裙"},
             {"extra_items", QJsonArray{QJsonObject{{"page", 1}, {"id", "abc"}, {"title", "字母"}},
                                        QJsonObject{{"page", 2}, {"id", "12x&y"}, {"title", "x"}}}}},
-           {QJsonObject{{"cid", 11}, {"name", "连衣裙"}}, QJsonObject{{"cid", 12}, {"name", "外套"}}}),
+           {QJsonObject{{"cid", 11}, {"name", "连衣裙"}},
+            QJsonObject{{"cid", 12}, {"name", "外套"}}}),
       Shop("countshop", {"51000000001", "51000000002", "51000000003", "51000000004"},
            {{"per_page", 2}, {"page_count", "12"}}),
       Shop("abcshop", {"51000000001"}, {{"page_count", "abc"}}),
       Shop("secondshop", {"51000000001", "51000000002", "51000000003"},
            {{"per_page", 1}, {"count_markers", "second"}, {"layouts", "CB"}}),
-      Shop("millionshop", {"51000000001", "51000000002"}, {{"per_page", 2}, {"page_count", 1000000}}),
+      Shop("millionshop", {"51000000001", "51000000002"},
+           {{"per_page", 2}, {"page_count", 1000000}}),
       Shop("repeatshop", {"51000000001", "51000000002"},
            {{"per_page", 2}, {"page_count", 1000000}, {"repeat_last_page", true}}),
       // Page 2 has no region, page 3 is cut off in the middle of its item.
@@ -75,20 +77,35 @@ QJsonObject Catalog() {
            {{"per_page", 1},
             {"raw_pages",
              QJsonObject{{"2", "<html><body>店铺装修中</body></html>"},
-                         {"3", "<html><body><div class=\"shop-hesper-bd grid\">\n<dl class=\"item \" "
-                               "data-id=\"51000000003\">\n<dt class=\"photo\"><a href=\"http://x/item.htm?id=510"}}}}),
+                         {"3",
+                          "<html><body><div class=\"shop-hesper-bd grid\">\n<dl class=\"item \" "
+                          "data-id=\"51000000003\">\n<dt class=\"photo\"><a "
+                          "href=\"http://x/item.htm?id=510"}}}}),
       Shop("longshop", {"52000000001"}, {}),
       // Two real items, then fresh ids on every page up to the largest count.
       Shop("endlessshop", {"51000000001", "51000000002"},
            {{"per_page", 2}, {"page_count", 2147483647}, {"fresh_past_end", true}}),
-      Shop("endlessbigshop", {}, {{"per_page", 1000}, {"page_count", 2147483647}, {"fresh_past_end", true}}),
+      Shop("endlessbigshop", {},
+           {{"per_page", 1000}, {"page_count", 2147483647}, {"fresh_past_end", true}}),
+      // Ids met again on later pages; an item whose title comes from the
+      // platform.
+      Shop("dupshop", {"51000000001", "51000000002", "51000000003", "51000000004", "50000000004"},
+           {{"per_page", 2},
+            {"extra_items",
+             QJsonArray{QJsonObject{{"page", 2}, {"id", "51000000001"}, {"title", "一"}},
+                        QJsonObject{{"page", 3}, {"id", "51000000003"}, {"title", "三"}}}}}),
       // Page 2 answers a plain client with an empty page.
       Shop("blankshop", {"51000000001", "51000000002", "51000000003"},
            {{"per_page", 1}, {"browser_only_pages", QJsonArray{2}}}),
-      QJsonObject{{"nick", "bigshop"}, {"items", QJsonArray{}}, {"generated_items", 2005},
+      QJsonObject{{"nick", "bigshop"},
+                  {"items", QJsonArray{}},
+                  {"generated_items", 2005},
                   {"pages", QJsonObject{{"per_page", 100}}}},
-      QJsonObject{{"nick", "shop2000"}, {"items", QJsonArray{}}, {"generated_items", 2000},
-                  {"generated_first_id", "61000000001"}, {"pages", QJsonObject{{"per_page", 250}}}},
+      QJsonObject{{"nick", "shop2000"},
+                  {"items", QJsonArray{}},
+                  {"generated_items", 2000},
+                  {"generated_first_id", "61000000001"},
+                  {"pages", QJsonObject{{"per_page", 250}}}},
   };
   return QJsonObject{{"apps", KitApps()}, {"shops", shops}, {"items", items}, {"testItem", "40718263519"}};
 }
@@ -131,6 +148,9 @@ class TestCollectAdd : public QObject {
     w_.world.ClearRequests();
     opened_.clear();
     QFile::remove(w_.File(kAddOverflowFile));
+    // The requests the tests expect are those of one page at a time; the
+    // walk with pages in flight is held against it in pages_in_flight().
+    w_.ctx->config.Set("collect/pages_in_flight", "1");
   }
 
   void single_example_address() {
@@ -442,6 +462,99 @@ class TestCollectAdd : public QObject {
     QCOMPARE(w_.LastStatus(), Done(2000, 0));
     // An earlier overflow file is left as it was.
     QCOMPARE(QFileInfo(w_.File(kAddOverflowFile)).size(), 0);
+  }
+
+  // Shop walks with list pages fetched several at a time give the same
+  // list, duplicates, overflow file, unread-page file, messages and status
+  // lines as one page at a time; pages sent ahead stay within the page
+  // count and the page cap, and at most the pages in flight past the last
+  // page the walk read. The shop's pages may fail their first or both
+  // fetches (the same pages in any order of requests).
+  void pages_in_flight_data() {
+    QTest::addColumn<QString>("nick");
+    QTest::addColumn<QStringList>("listed");    // ids already in the list
+    QTest::addColumn<QString>("fault");         // on the shop's list pages
+    QTest::addColumn<QStringList>("settings");  // key=value for the run
+    QTest::addColumn<int>("pageBound");         // the page count or cap
+    QTest::addColumn<int>("unread");            // pages left unread
+    QTest::newRow("duplicates across pages")
+        << "dupshop" << QStringList{"51000000002"} << "" << QStringList{} << 3 << 0;
+    // Pages 2, 9, 11, 12 and 17 fail once, page 18 twice.
+    QTest::newRow("over the limit, pages failing")
+        << "bigshop" << QStringList{"60000000005", "60000002003"}
+        << "/search.htm:fail-rate=0.3,seed=7,by-query" << QStringList{} << 21 << 1;
+    QTest::newRow("unreadable pages")
+        << "rawshop" << QStringList{} << "" << QStringList{} << 4 << 2;
+    QTest::newRow("blank page") << "blankshop" << QStringList{} << "" << QStringList{} << 3 << 1;
+    QTest::newRow("idle stop") << "repeatshop" << QStringList{"51000000002"} << "" << QStringList{}
+                               << 1000000 << 0;
+    QTest::newRow("page cap") << "endlessshop" << QStringList{} << ""
+                              << QStringList{"collect/max_pages=5"} << 5 << 0;
+    QTest::newRow("overflow file full") << "endlessbigshop" << QStringList{} << ""
+                                        << QStringList{"collect/overflow_lines=100"} << 500 << 0;
+  }
+  void pages_in_flight() {
+    QFETCH(QString, nick);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, fault);
+    QFETCH(QStringList, settings);
+    QFETCH(int, pageBound);
+    QFETCH(int, unread);
+    struct Walk {
+      QStringList entries, messages, statusLines;
+      QByteArray overflow, unreadPages;
+      QList<int> pages;
+    };
+    QString faultError;
+    const auto walk = [&](int inFlight) -> Walk {
+      w_.ctx->items.Clear();
+      for (const QString& id : listed) w_.AddEntry(id, "已有");
+      w_.ui->messages.clear();
+      w_.ui->statusLines.clear();
+      QFile::remove(w_.File(kAddOverflowFile));
+      QFile::remove(w_.File(kUnreadPagesFile));
+      w_.ctx->overflowStarted = false;
+      w_.ctx->unreadPagesStarted = false;
+      w_.world.Shop(nick)->ClearFaults();
+      if (!fault.isEmpty()) w_.world.ApplyFaults("shop:" + nick + fault, &faultError);
+      w_.world.ClearRequests();
+      for (const QString& setting : settings)
+        w_.ctx->config.Set(setting.section('=', 0, 0), setting.section('=', 1));
+      w_.ctx->config.Set("collect/pages_in_flight", QString::number(inFlight));
+      w_.Add(kShop, w_.Root(nick));
+      for (const QString& setting : settings)
+        w_.ctx->config.Set(setting.section('=', 0, 0),
+                           Config::Defaults().value(setting.section('=', 0, 0)));
+      return Walk{w_.Entries(),
+                  w_.ui->messages,
+                  w_.ui->statusLines,
+                  w_.Bytes(kAddOverflowFile),
+                  w_.Bytes(kUnreadPagesFile),
+                  w_.PagesAsked(nick)};
+    };
+    const Walk one = walk(1);
+    QVERIFY2(faultError.isEmpty(), qPrintable(faultError));
+    QVERIFY(!one.entries.isEmpty());
+    QCOMPARE(int(one.unreadPages.count("\r\n")), unread);
+    const int lastRead = *std::max_element(one.pages.cbegin(), one.pages.cend());
+    for (int inFlight : {3, 8}) {
+      const Walk flying = walk(inFlight);
+      QCOMPARE(flying.entries, one.entries);
+      QCOMPARE(flying.messages, one.messages);
+      QCOMPARE(flying.statusLines, one.statusLines);
+      QCOMPARE(flying.overflow, one.overflow);
+      QCOMPARE(flying.unreadPages, one.unreadPages);
+      // Every page of the one-at-a-time walk, and its retries.
+      for (int p : one.pages)
+        QVERIFY2(flying.pages.count(p) >= one.pages.count(p), qPrintable(QString::number(p)));
+      const int highest = *std::max_element(flying.pages.cbegin(), flying.pages.cend());
+      QVERIFY2(highest <= std::min(lastRead + inFlight - 1, pageBound),
+               qPrintable(QString::number(highest)));
+      // Nothing sent ahead is left over: the highest page is fetched afresh.
+      const quint64 sent = w_.ctx->http.RequestsSent();
+      w_.ctx->http.FetchPage(ListAddress(nick) + "&pageNo=" + QString::number(highest), kLongWait);
+      QCOMPARE(w_.ctx->http.RequestsSent(), sent + 1);
+    }
   }
 
   void finder_page_from_the_mirror() {
