@@ -151,6 +151,8 @@ class ExportRun {
     if (!Prepare()) return result_;
     inFlight_ = std::max(1, ctx_.config.Number(QStringLiteral("export/items_in_flight")));
     ahead_ = std::max(inFlight_, ctx_.config.Number(QStringLiteral("export/items_ahead")));
+    // Pictures fetched ahead wait beside the pack, not in memory.
+    if (inFlight_ > 1) ctx_.http.SetSpoolFolder(pictureFolder_);
     result_.items = ctx_.items.Count();
     for (int i = 0; i < ctx_.items.Count(); ++i) {
       if (ctx_.closing) {
@@ -163,6 +165,7 @@ class ExportRun {
     }
     writing_ = ctx_.items.Count();
     ctx_.top().DropPrefetches();
+    ctx_.http.SetSpoolFolder(QString());
     Finish();
     return result_;
   }

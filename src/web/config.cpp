@@ -57,7 +57,7 @@ const QMap<QString, QString>& Config::Defaults() {
       // The export gathers this many items at once (answers and pictures)
       // while it writes them in list order; 1 gathers one item at a time.
       {QStringLiteral("export/items_in_flight"), QStringLiteral("8")},
-      {QStringLiteral("export/items_ahead"), QStringLiteral("32")},
+      {QStringLiteral("export/items_ahead"), QStringLiteral("100")},
       // Requests sent ahead that may be on the wire at once.
       {QStringLiteral("web/parallel_requests"), QStringLiteral("12")},
       {QStringLiteral("web/prefetch_bytes"), QStringLiteral("67108864")},

@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QStringDecoder>
 #include <QTimer>
 #include <algorithm>
@@ -125,6 +126,20 @@ QString DownloadAddress(const QString& address) {
 
 }  // namespace
 
+namespace {
+
+// A body that waits on disk; the file goes with it.
+struct SpooledBody {
+  QString path;
+  qint64 size = 0;
+  SpooledBody() = default;
+  SpooledBody(const SpooledBody&) = delete;
+  SpooledBody& operator=(const SpooledBody&) = delete;
+  ~SpooledBody() { QFile::remove(path); }
+};
+
+}  // namespace
+
 // A GET sent ahead of its fetch.
 struct Http::Pending {
   QString address;
@@ -140,6 +155,8 @@ struct Http::Pending {
   bool started = false;
   bool settled = false;
   bool taken = false;  // a fetch has it; its body is no longer held here
+  bool spoolable = false;                // a download: its body may wait on disk
+  std::unique_ptr<SpooledBody> spool;     // the body, when it waits on disk
   bool ok = false;
   int status = 0;
   QByteArray body;
@@ -168,8 +185,10 @@ bool Http::PrefetchDownload(const QString& address, std::chrono::milliseconds re
   const QString bare = DownloadAddress(address);
   if (!PrefetchWithin(bare, kLongWait, fileBytes_, std::move(done))) return false;
   // Set before the answer can come: that is only from the event loop.
-  if (!prefetches_.empty() && prefetches_.back()->address == bare)
+  if (!prefetches_.empty() && prefetches_.back()->address == bare) {
     prefetches_.back()->retryAfter = retryAfter;
+    prefetches_.back()->spoolable = true;
+  }
   return true;
 }
 
@@ -283,12 +302,30 @@ void Http::Start(const std::shared_ptr<Pending>& pending) {
   pending->deadline.start(pending->mode == kShortWait ? shortWait_ : longWait_);
 }
 
+// A download that came in ahead of its fetch waits on disk when it can.
+void Http::Spool(Pending& pending) {
+  if (!pending.spoolable || spoolFolder_.isEmpty() || pending.body.isEmpty()) return;
+  QTemporaryFile file(JoinPath(spoolFolder_, QStringLiteral(".ahead-XXXXXX")));
+  if (!file.open()) return;
+  // Named, and closed until taken: many items ahead must not hold a
+  // descriptor each.
+  auto spool = std::make_unique<SpooledBody>();
+  spool->path = file.fileName();
+  file.setAutoRemove(false);
+  // What is read back must be what came: a file cut short is not taken.
+  if (file.write(pending.body) != pending.body.size() || !file.flush() ||
+      file.size() != pending.body.size())
+    return;
+  spool->size = pending.body.size();
+  pending.spool = std::move(spool);
+  pending.body = QByteArray();
+}
+
 void Http::Settle(const std::shared_ptr<Pending>& pending, bool ok, int status, QByteArray body) {
   pending->settled = true;
   pending->ok = ok;
   pending->status = status;
   pending->body = std::move(body);
-  if (!pending->taken) heldBytes_ += pending->body.size();
   // The reply is done with; it may be inside its own signal.
   if (pending->reply) pending->reply.release()->deleteLater();
   --onWire_;
@@ -298,8 +335,13 @@ void Http::Settle(const std::shared_ptr<Pending>& pending, bool ok, int status, 
     RetryLater(pending);
   const PrefetchDone done = std::move(pending->done);
   pending->done = {};
+  const QByteArray came = pending->body;
+  if (!pending->taken) {
+    Spool(*pending);
+    heldBytes_ += pending->body.size();
+  }
   StartWaiting();
-  if (done) done(pending->body, pending->ok);
+  if (done) done(came, ok);
 }
 
 // Sends the GET and waits; on time-out aborts and sends it once more. `ok` is
@@ -319,6 +361,17 @@ QByteArray Http::Fetch(const QString& address, WaitMode mode, qint64 limit, bool
     pending->taken = true;
     if (pending->settled) {
       heldBytes_ -= pending->body.size();
+      if (pending->spool) {
+        // A file that no longer gives back what came is a failed answer.
+        const qint64 size = pending->spool->size;
+        QFile file(pending->spool->path);
+        pending->body = file.open(QIODevice::ReadOnly) ? file.read(size + 1) : QByteArray();
+        if (pending->body.size() != size) {
+          pending->ok = false;
+          pending->body.clear();
+        }
+        pending->spool.reset();
+      }
       StartWaiting();
     }
     if (pending->pause.isActive()) {

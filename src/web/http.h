@@ -123,6 +123,12 @@ class Http : public QObject {
   void DropPrefetches();
   void SetParallelPrefetches(int count) { parallel_ = qMax(1, count); }
   void SetPrefetchBytes(qint64 bytes) { prefetchBytes_ = qMax<qint64>(1, bytes); }
+  // Where downloads sent ahead wait for their fetch: each body that comes in
+  // goes to a temporary file there (removed when taken or dropped) and is
+  // read back when the download takes it, so that many items can be fetched
+  // ahead without holding their pictures in memory. "" (the default), or a
+  // file that cannot be written, keeps the body in memory.
+  void SetSpoolFolder(const QString& folder) { spoolFolder_ = folder; }
   // Bytes of the answers sent ahead that are in and not taken yet.
   qint64 PrefetchedBytes() const { return heldBytes_; }
   // Whether the last fetch or download failed for going past its byte limit
@@ -143,6 +149,7 @@ class Http : public QObject {
   void Start(const std::shared_ptr<Pending>& pending);
   void RetryLater(const std::shared_ptr<Pending>& failed);
   void Settle(const std::shared_ptr<Pending>& pending, bool ok, int status, QByteArray body);
+  void Spool(Pending& pending);
   void StartWaiting();
 
   QNetworkAccessManager* manager_;
@@ -151,6 +158,7 @@ class Http : public QObject {
   int parallel_ = 5;
   qint64 prefetchBytes_ = 64 * 1024 * 1024;
   qint64 heldBytes_ = 0;  // bodies in and not taken
+  QString spoolFolder_;
   std::chrono::milliseconds shortWait_;
   std::chrono::milliseconds longWait_;
   qint64 pageBytes_ = kDefaultPageBytes;

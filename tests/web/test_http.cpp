@@ -188,6 +188,35 @@ class TestHttp : public QObject {
     QVERIFY(!http_->PrefetchDownload("ftp://x/a.jpg"));
   }
 
+  // With a spool folder, downloads that come in ahead wait there, not in
+  // memory: the download that takes one stores what came, and nothing is
+  // left behind, taken or dropped. A broken picture is still retried.
+  void spoolFolder() {
+    const QString spool = Target("spool");
+    QVERIFY(QDir().mkpath(spool));
+    http_->SetSpoolFolder(spool);
+    const QString photo = QStringLiteral("/pictures/photo.jpg");
+    int done = 0;
+    QEventLoop loop;
+    const auto count = [&](const QByteArray& body, bool ok) {
+      QVERIFY(ok && !body.isEmpty());
+      if (++done == 3) loop.quit();
+    };
+    QVERIFY(http_->PrefetchDownload(Url(photo), {}, count));
+    QVERIFY(http_->PrefetchDownload(Url(photo), {}, count));
+    QVERIFY(http_->PrefetchDownload(Url("/status/404"), milliseconds(1), count));
+    loop.exec();
+    QCOMPARE(http_->PrefetchedBytes(), qint64(0));
+    QCOMPARE(FilesUnder(spool).size(), 3);
+    QCOMPARE(http_->DownloadFile(Url(photo), Target("a.tbi")), QStringLiteral("1"));
+    QCOMPARE(ReadAll(Target("a.tbi")), Served(photo));
+    QCOMPARE(FilesUnder(spool).size(), 2);
+    QVERIFY(http_->DownloadFile(Url("/status/404"), Target("b.tbi")).isEmpty());
+    QVERIFY(http_->DownloadSentAhead(Url("/status/404")));
+    http_->DropPrefetches();
+    QCOMPARE(FilesUnder(spool), QStringList());
+  }
+
   // Bytes that are no valid text still decode, with replacement characters.
   void invalidBytes_data() {
     QTest::addColumn<QString>("path");
