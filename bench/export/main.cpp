@@ -16,7 +16,7 @@
 // time; peak memory in flight flat from the smallest to the largest
 // generated shop (at most 1.10 ×).
 //
-// bench_export [--cases demo@20,30@5,300@20,2000@5,demo@20/fail] [--keep DIR]
+// bench_export [--cases demo@20,30@5,300@20,2000@5,demo@20/fail] [--keep DIR] [--in-flight-only]
 //   a case is SHOP@LATENCY_MS[xITEMS_IN_FLIGHT][/fail]; SHOP is "demo" (the
 //   demo catalog's shop 青柠小铺) or a number of items of a generated shop;
 //   items in flight 8 unless given; "/fail" makes 5 % of the gateway's and
@@ -243,7 +243,7 @@ Run ExportOnce(QProcess& world, const QString& app, const QString& root, const Q
   return r;
 }
 
-Result Measure(const Case& c, const QString& keep) {
+Result Measure(const Case& c, const QString& keep, bool inFlightOnly) {
   Result r;
   QTemporaryDir scratch;
   const QString base = keep.isEmpty() ? scratch.path() : keep;
@@ -290,10 +290,14 @@ Result Measure(const Case& c, const QString& keep) {
 
   // The same world for both runs: the same ports give the same picture
   // addresses, and SIGHUP starts its fault counts afresh.
-  r.one = ExportOnce(world, app, root, out, 1);
-  if (r.one.ok) QDir().rename(out, one);
+  if (inFlightOnly) {
+    r.one.ok = true;
+  } else {
+    r.one = ExportOnce(world, app, root, out, 1);
+    if (r.one.ok) QDir().rename(out, one);
+  }
   r.inFlight = ExportOnce(world, app, root, out, c.inFlight);
-  if (r.one.ok && r.inFlight.ok) r.difference = PackDifference(one, out);
+  if (!inFlightOnly && r.one.ok && r.inFlight.ok) r.difference = PackDifference(one, out);
 
   ::kill(static_cast<pid_t>(world.processId()), SIGTERM);
   world.waitForFinished(30000);
@@ -307,11 +311,14 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   QString casesText = QStringLiteral("demo@20,30@5,300@20,2000@5,demo@20/fail");
   QString keep;
-  for (int i = 1; i + 1 < args.size(); i += 2) {
-    if (args[i] == QLatin1String("--cases"))
-      casesText = args[i + 1];
-    else if (args[i] == QLatin1String("--keep"))
-      keep = args[i + 1];
+  bool inFlightOnly = false;
+  for (int i = 1; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--in-flight-only"))
+      inFlightOnly = true;
+    else if (args[i] == QLatin1String("--cases") && i + 1 < args.size())
+      casesText = args[++i];
+    else if (args[i] == QLatin1String("--keep") && i + 1 < args.size())
+      keep = args[++i];
   }
   QList<Case> cases;
   static const QRegularExpression kCase(QStringLiteral("^(\\w+)@(\\d+)(?:x(\\d+))?(/fail)?$"));
@@ -352,7 +359,7 @@ int main(int argc, char** argv) {
                              .arg(c.shop)
                              .arg(c.latencyMs)
                              .arg(c.faults ? QStringLiteral("/fail") : QString());
-    const Result r = Measure(c, keep);
+    const Result r = Measure(c, keep, inFlightOnly);
     if (!r.problem.isEmpty() || !r.one.ok || !r.inFlight.ok) {
       Print(QStringLiteral("%1: %2\n")
                 .arg(name, !r.problem.isEmpty() ? r.problem
@@ -362,8 +369,9 @@ int main(int argc, char** argv) {
       continue;
     }
     const double speedUp =
-        (r.inFlight.items / r.inFlight.wallSeconds) / (r.one.items / r.one.wallSeconds);
-    goalsMet = goalsMet && r.difference.isEmpty();
+        inFlightOnly ? 0
+                     : (r.inFlight.items / r.inFlight.wallSeconds) / (r.one.items / r.one.wallSeconds);
+    goalsMet = goalsMet && r.difference.isEmpty() && !inFlightOnly;
     if (c.latencyMs == 20 && !c.faults) goalsMet = goalsMet && speedUp >= 4;
     if (c.shop != QLatin1String("demo")) {
       const int shop = c.shop.toInt();
@@ -378,6 +386,7 @@ int main(int argc, char** argv) {
     }
     for (const Run* run : {&r.one, &r.inFlight}) {
       const bool flying = run == &r.inFlight;
+      if (!flying && inFlightOnly) continue;
       QString ratio = QStringLiteral("-");
       if (c.latencyMs > 0) {
         const int lanes = flying && c.inFlight > 1 ? kParallelRequests + 1 : 1;
@@ -395,8 +404,8 @@ int main(int argc, char** argv) {
                 .arg(run->cpuSeconds, 7, 'f', 2)
                 .arg(run->maxRssKb / 1024.0, 8, 'f', 1)
                 .arg(ratio, 10)
-                .arg(flying ? QString::number(speedUp, 'f', 2) : QStringLiteral("-"), 8)
-                .arg(flying ? (r.difference.isEmpty() ? QStringLiteral("same")
+                .arg(flying && !inFlightOnly ? QString::number(speedUp, 'f', 2) : QStringLiteral("-"), 8)
+                .arg(flying && !inFlightOnly ? (r.difference.isEmpty() ? QStringLiteral("same")
                                                       : QStringLiteral("DIFF"))
                             : QStringLiteral("-"),
                      5));

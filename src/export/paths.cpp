@@ -1,5 +1,6 @@
 #include "export/paths.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -93,13 +94,26 @@ QString PictureFileStem(const QString& address) {
   return NotADeviceName(stem);
 }
 
-RunNames::RunNames() { owners_.insert(QLatin1Char('\n') + kFailureListName.toLower(), QString()); }
+namespace {
+
+// A name or owner as the digest that stands for it: a shop of thousands of
+// items keeps a few dozen bytes per picture, not its paths and addresses.
+QByteArray Digest(const QString& text) {
+  return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
+}
+
+}  // namespace
+
+RunNames::RunNames() {
+  owners_.insert(Digest(QLatin1Char('\n') + kFailureListName.toLower()), Digest(QString()));
+}
 
 bool RunNames::Take(const QString& space, const QString& name, const QString& owner) {
-  const QString key = space + QLatin1Char('\n') + name.toLower();
+  const QByteArray key = Digest(space + QLatin1Char('\n') + name.toLower());
+  const QByteArray who = Digest(owner);
   const auto it = owners_.constFind(key);
-  if (it != owners_.constEnd()) return it.value() == owner;
-  owners_.insert(key, owner);
+  if (it != owners_.constEnd()) return it.value() == who;
+  owners_.insert(key, who);
   return true;
 }
 

@@ -5,6 +5,7 @@
 // can land outside the picture folder.
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 
@@ -75,7 +76,7 @@ class RunNames {
   // Takes `name` in `space` for `owner`; false when another owner has it.
   bool Take(const QString& space, const QString& name, const QString& owner);
 
-  QHash<QString, QString> owners_;  // space + "\n" + lower-case name → owner
+  QHash<QByteArray, QByteArray> owners_;  // digest of space + "\n" + lower-case name → of owner
 };
 
 }  // namespace rivulo

@@ -155,7 +155,6 @@ struct Http::Pending {
   bool started = false;
   bool settled = false;
   bool taken = false;  // a fetch has it; its body is no longer held here
-  bool spoolable = false;                // a download: its body may wait on disk
   std::unique_ptr<SpooledBody> spool;     // the body, when it waits on disk
   bool ok = false;
   int status = 0;
@@ -185,10 +184,8 @@ bool Http::PrefetchDownload(const QString& address, std::chrono::milliseconds re
   const QString bare = DownloadAddress(address);
   if (!PrefetchWithin(bare, kLongWait, fileBytes_, std::move(done))) return false;
   // Set before the answer can come: that is only from the event loop.
-  if (!prefetches_.empty() && prefetches_.back()->address == bare) {
+  if (!prefetches_.empty() && prefetches_.back()->address == bare)
     prefetches_.back()->retryAfter = retryAfter;
-    prefetches_.back()->spoolable = true;
-  }
   return true;
 }
 
@@ -302,9 +299,9 @@ void Http::Start(const std::shared_ptr<Pending>& pending) {
   pending->deadline.start(pending->mode == kShortWait ? shortWait_ : longWait_);
 }
 
-// A download that came in ahead of its fetch waits on disk when it can.
+// An answer that came in ahead of its fetch waits on disk when it can.
 void Http::Spool(Pending& pending) {
-  if (!pending.spoolable || spoolFolder_.isEmpty() || pending.body.isEmpty()) return;
+  if (spoolFolder_.isEmpty() || pending.body.isEmpty()) return;
   QTemporaryFile file(JoinPath(spoolFolder_, QStringLiteral(".ahead-XXXXXX")));
   if (!file.open()) return;
   // Named, and closed until taken: many items ahead must not hold a

@@ -123,10 +123,10 @@ class Http : public QObject {
   void DropPrefetches();
   void SetParallelPrefetches(int count) { parallel_ = qMax(1, count); }
   void SetPrefetchBytes(qint64 bytes) { prefetchBytes_ = qMax<qint64>(1, bytes); }
-  // Where downloads sent ahead wait for their fetch: each body that comes in
+  // Where answers sent ahead wait for their fetch: each body that comes in
   // goes to a temporary file there (removed when taken or dropped) and is
-  // read back when the download takes it, so that many items can be fetched
-  // ahead without holding their pictures in memory. "" (the default), or a
+  // read back when the fetch or download takes it, so that many items can
+  // be fetched ahead without holding their answers and pictures in memory. "" (the default), or a
   // file that cannot be written, keeps the body in memory.
   void SetSpoolFolder(const QString& folder) { spoolFolder_ = folder; }
   // Bytes of the answers sent ahead that are in and not taken yet.
