@@ -17,10 +17,12 @@
 // generated shop (at most 1.10 ×).
 //
 // bench_export [--cases demo@20,30@5,300@20,2000@5,demo@20/fail] [--keep DIR] [--in-flight-only]
-//   a case is SHOP@LATENCY_MS[xITEMS_IN_FLIGHT][/fail]; SHOP is "demo" (the
-//   demo catalog's shop 青柠小铺) or a number of items of a generated shop;
-//   items in flight 8 unless given; "/fail" makes 5 % of the gateway's and
-//   the picture space's answers fail (fail-rate, seed 7)
+//   a case is SHOP@LATENCY_MS[xITEMS_IN_FLIGHT][rRETRY_MS][/fail]; SHOP is
+//   "demo" (the demo catalog's shop 青柠小铺) or a number of items of a
+//   generated shop; items in flight 8 unless given; rRETRY_MS sets
+//   export/picture_retry_ms (the pause before a failed picture is fetched
+//   again) for both runs; "/fail" makes 5 % of the gateway's and the picture
+//   space's answers fail (fail-rate, seed 7)
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -52,6 +54,7 @@ struct Case {
   QString shop;  // "demo" or a number of items
   int latencyMs = 0;
   int inFlight = 8;
+  int retryMs = -1;  // export/picture_retry_ms; the program's default when negative
   bool faults = false;
 };
 
@@ -193,11 +196,12 @@ QString NextServedLine(QProcess& world) {
 }
 
 Run ExportOnce(QProcess& world, const QString& app, const QString& root, const QString& out,
-               int inFlight) {
+               int inFlight, int retryMs) {
   Run r;
   {
     QSettings ini(app + QStringLiteral("/rivulo.ini"), QSettings::IniFormat);
     ini.setValue(QStringLiteral("export/items_in_flight"), inFlight);
+    if (retryMs >= 0) ini.setValue(QStringLiteral("export/picture_retry_ms"), retryMs);
     // One at a time is the whole command: the add action's walk reads its
     // list pages one at a time too; in flight it keeps its default.
     if (inFlight == 1)
@@ -293,10 +297,10 @@ Result Measure(const Case& c, const QString& keep, bool inFlightOnly) {
   if (inFlightOnly) {
     r.one.ok = true;
   } else {
-    r.one = ExportOnce(world, app, root, out, 1);
+    r.one = ExportOnce(world, app, root, out, 1, c.retryMs);
     if (r.one.ok) QDir().rename(out, one);
   }
-  r.inFlight = ExportOnce(world, app, root, out, c.inFlight);
+  r.inFlight = ExportOnce(world, app, root, out, c.inFlight, c.retryMs);
   if (!inFlightOnly && r.one.ok && r.inFlight.ok) r.difference = PackDifference(one, out);
 
   ::kill(static_cast<pid_t>(world.processId()), SIGTERM);
@@ -321,7 +325,7 @@ int main(int argc, char** argv) {
       keep = args[++i];
   }
   QList<Case> cases;
-  static const QRegularExpression kCase(QStringLiteral("^(\\w+)@(\\d+)(?:x(\\d+))?(/fail)?$"));
+  static const QRegularExpression kCase(QStringLiteral("^(\\w+)@(\\d+)(?:x(\\d+))?(?:r(\\d+))?(/fail)?$"));
   for (const QString& one : casesText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
     const auto m = kCase.match(one);
     if (!m.hasMatch()) {
@@ -332,7 +336,8 @@ int main(int argc, char** argv) {
     c.shop = m.captured(1);
     c.latencyMs = m.captured(2).toInt();
     if (!m.captured(3).isEmpty()) c.inFlight = m.captured(3).toInt();
-    c.faults = !m.captured(4).isEmpty();
+    if (!m.captured(4).isEmpty()) c.retryMs = m.captured(4).toInt();
+    c.faults = !m.captured(5).isEmpty();
     cases.append(c);
   }
 
@@ -355,10 +360,13 @@ int main(int argc, char** argv) {
   int smallestShop = 0;
   int largestShop = 0;
   for (const Case& c : cases) {
-    const QString name = QStringLiteral("%1@%2%3")
-                             .arg(c.shop)
-                             .arg(c.latencyMs)
-                             .arg(c.faults ? QStringLiteral("/fail") : QString());
+    const QString name =
+        QStringLiteral("%1@%2%3%4%5")
+            .arg(c.shop)
+            .arg(c.latencyMs)
+            .arg(c.inFlight != 8 ? QStringLiteral("x%1").arg(c.inFlight) : QString())
+            .arg(c.retryMs >= 0 ? QStringLiteral("r%1").arg(c.retryMs) : QString())
+            .arg(c.faults ? QStringLiteral("/fail") : QString());
     const Result r = Measure(c, keep, inFlightOnly);
     if (!r.problem.isEmpty() || !r.one.ok || !r.inFlight.ok) {
       Print(QStringLiteral("%1: %2\n")
@@ -372,7 +380,9 @@ int main(int argc, char** argv) {
         inFlightOnly ? 0
                      : (r.inFlight.items / r.inFlight.wallSeconds) / (r.one.items / r.one.wallSeconds);
     goalsMet = goalsMet && r.difference.isEmpty() && !inFlightOnly;
-    if (c.latencyMs == 20 && !c.faults) goalsMet = goalsMet && speedUp >= 4;
+    // The goal holds for the program's own pause before a picture's retry;
+    // a case that sets another one shows what the pause costs.
+    if (c.latencyMs == 20 && !c.faults && c.retryMs < 0) goalsMet = goalsMet && speedUp >= 4;
     if (c.shop != QLatin1String("demo")) {
       const int shop = c.shop.toInt();
       if (smallestShop == 0 || shop < smallestShop) {

@@ -25,12 +25,16 @@
 
 namespace rivulo {
 
-QString FetchRunServiceText(AppContext& context, const QString& page) {
-  const QString address =
-      ServiceFolderPage(context.config.PrimaryHost(), TrimBlanks(context.serviceFolder), page) +
-      QLatin1String("?it=") + context.RandomQuery(1000000);
-  return context.http.FetchPageText(address, kLongWait);
+namespace {
+
+// One run text's address: the page of the service folder on the primary
+// host, with a fresh random query so that no cache answers.
+QString RunServiceTextAddress(AppContext& context, const QString& page) {
+  return ServiceFolderPage(context.config.PrimaryHost(), TrimBlanks(context.serviceFolder), page) +
+         QLatin1String("?it=") + context.RandomQuery(1000000);
 }
+
+}  // namespace
 
 QString ExportStatusText(const ExportProgress& p) {
   switch (p.phase) {
@@ -302,7 +306,15 @@ bool ExportRun::Prepare() {
   pictureReport_.setFileName(JoinPath(pictureFolder_, kPictureReportName));
   if (pictureReport_.exists()) pictureReport_.remove();
 
-  texts_.skuFieldList = FetchRunServiceText(ctx_, QStringLiteral("/copy_s1.asp"));
+  // The run's four texts, asked for in this order; with items in flight
+  // they are all sent at once.
+  QStringList textAddresses;
+  for (const char* page : {"/copy_s1.asp", "/copy_s2.asp", "/copy_s3.asp", "/copy_s6.asp"})
+    textAddresses << RunServiceTextAddress(ctx_, QLatin1String(page));
+  if (ctx_.config.Number(QStringLiteral("export/items_in_flight")) > 1)
+    for (const QString& address : textAddresses) ctx_.http.Prefetch(address, kLongWait);
+  const auto text = [&](int k) { return ctx_.http.FetchPageText(textAddresses.at(k), kLongWait); };
+  texts_.skuFieldList = text(0);
 
   csv_.setFileName(csvPath_);
   // Unbuffered: a record is on disk, or known not to be, when write returns.
@@ -312,6 +324,7 @@ bool ExportRun::Prepare() {
     // the first item instead.
     csv_.close();
     failures_.close();
+    ctx_.http.DropPrefetches();
     ui_.Message(kCsvNotCreated + csvPath_);
     result_.stop = ExportResult::Stop::CsvNotCreated;
     result_.path = csvPath_;
@@ -319,9 +332,9 @@ bool ExportRun::Prepare() {
   }
 
   Report(ExportProgress());
-  texts_.pictureTagMarker = FetchRunServiceText(ctx_, QStringLiteral("/copy_s2.asp"));
-  texts_.mainFieldList = FetchRunServiceText(ctx_, QStringLiteral("/copy_s3.asp"));
-  texts_.pictureSpaceMarker = FetchRunServiceText(ctx_, QStringLiteral("/copy_s6.asp"));
+  texts_.pictureTagMarker = text(1);
+  texts_.mainFieldList = text(2);
+  texts_.pictureSpaceMarker = text(3);
   return true;
 }
 

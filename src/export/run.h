@@ -31,10 +31,6 @@ struct RunServiceTexts {
   QString pictureSpaceMarker;  // "/copy_s6.asp"
 };
 
-// One run text: the page of the service folder on the primary host, with a
-// fresh random query so that no cache answers.
-QString FetchRunServiceText(AppContext& context, const QString& page);
-
 // Every option of a run.
 struct ExportOptions {
   Layout layout = Layout::Assistant4;

@@ -53,7 +53,7 @@ const QMap<QString, QString>& Config::Defaults() {
       {QStringLiteral("export/description_pictures"), QStringLiteral("500")},
       // A picture that could not be stored is fetched once more after this
       // pause.
-      {QStringLiteral("export/picture_retry_ms"), QStringLiteral("2000")},
+      {QStringLiteral("export/picture_retry_ms"), QStringLiteral("1000")},
       // The export gathers this many items at once (answers and pictures)
       // while it writes them in list order; 1 gathers one item at a time.
       {QStringLiteral("export/items_in_flight"), QStringLiteral("8")},
