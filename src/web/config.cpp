@@ -61,6 +61,7 @@ const QMap<QString, QString>& Config::Defaults() {
       // Requests sent ahead that may be on the wire at once.
       {QStringLiteral("web/parallel_requests"), QStringLiteral("12")},
       {QStringLiteral("web/prefetch_bytes"), QStringLiteral("67108864")},
+      {QStringLiteral("web/spool_bytes"), QStringLiteral("1073741824")},
       // Watermarking: a picture address holding this statistics host is no
       // picture of the item.
       {QStringLiteral("watermark/statistics_host"), QStringLiteral("cnzz.com")},

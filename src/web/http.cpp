@@ -53,6 +53,7 @@ Http::Http(const Config& config, QObject* parent)
             config.Bytes(QStringLiteral("web/picture_bytes")));
   SetParallelPrefetches(config.Number(QStringLiteral("web/parallel_requests")));
   SetPrefetchBytes(config.Bytes(QStringLiteral("web/prefetch_bytes")));
+  SetSpoolBytes(config.Bytes(QStringLiteral("web/spool_bytes")));
 }
 
 Http::~Http() = default;
@@ -238,11 +239,13 @@ void Http::DropPrefetches() {
   }
   prefetches_.clear();
   heldBytes_ = 0;
+  spooledBytes_ = 0;
 }
 
 void Http::StartWaiting() {
   for (const auto& pending : prefetches_) {
-    if (onWire_ >= parallel_ || heldBytes_ >= prefetchBytes_) return;
+    if (onWire_ >= parallel_ || heldBytes_ >= prefetchBytes_ || spooledBytes_ >= spoolBytes_)
+      return;
     if (!pending->started && !pending->pause.isActive()) Start(pending);
   }
 }
@@ -314,6 +317,7 @@ void Http::Spool(Pending& pending) {
       file.size() != pending.body.size())
     return;
   spool->size = pending.body.size();
+  spooledBytes_ += spool->size;
   pending.spool = std::move(spool);
   pending.body = QByteArray();
 }
@@ -361,6 +365,7 @@ QByteArray Http::Fetch(const QString& address, WaitMode mode, qint64 limit, bool
       if (pending->spool) {
         // A file that no longer gives back what came is a failed answer.
         const qint64 size = pending->spool->size;
+        spooledBytes_ -= size;
         QFile file(pending->spool->path);
         pending->body = file.open(QIODevice::ReadOnly) ? file.read(size + 1) : QByteArray();
         if (pending->body.size() != size) {

@@ -129,6 +129,10 @@ class Http : public QObject {
   // be fetched ahead without holding their answers and pictures in memory. "" (the default), or a
   // file that cannot be written, keeps the body in memory.
   void SetSpoolFolder(const QString& folder) { spoolFolder_ = folder; }
+  // The most bytes waiting there: past it nothing more is sent ahead until
+  // the program takes some.
+  void SetSpoolBytes(qint64 bytes) { spoolBytes_ = qMax<qint64>(1, bytes); }
+  qint64 SpooledBytes() const { return spooledBytes_; }
   // Bytes of the answers sent ahead that are in and not taken yet.
   qint64 PrefetchedBytes() const { return heldBytes_; }
   // Whether the last fetch or download failed for going past its byte limit
@@ -159,6 +163,8 @@ class Http : public QObject {
   qint64 prefetchBytes_ = 64 * 1024 * 1024;
   qint64 heldBytes_ = 0;  // bodies in and not taken
   QString spoolFolder_;
+  qint64 spoolBytes_ = 1024LL * 1024 * 1024;
+  qint64 spooledBytes_ = 0;  // bodies waiting in the spool folder
   std::chrono::milliseconds shortWait_;
   std::chrono::milliseconds longWait_;
   qint64 pageBytes_ = kDefaultPageBytes;

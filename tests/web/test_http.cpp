@@ -156,12 +156,26 @@ class TestHttp : public QObject {
     QCOMPARE(http_->RequestsSent(), quint64(stored ? 2 : 4));
   }
 
-  // Answers sent ahead wait in memory only up to the byte bound: past it the
-  // next one is not put on the wire until a fetch takes what is held, and a
-  // fetch that needs one not yet sent sends it at once.
+  // Answers sent ahead wait in memory, or in the spool folder, only up to
+  // their byte bound: past it the next one is not put on the wire until a
+  // fetch takes what is held, and a fetch that needs one not yet sent sends
+  // it at once.
+  void prefetchBytesBound_data() {
+    QTest::addColumn<bool>("spool");
+    QTest::newRow("in memory") << false;
+    QTest::newRow("on disk") << true;
+  }
   void prefetchBytesBound() {
+    QFETCH(bool, spool);
     const QString path = QStringLiteral("/pictures/photo.jpg");
-    http_->SetPrefetchBytes(1);
+    if (spool) {
+      QVERIFY(QDir().mkpath(Target("spool")));
+      http_->SetSpoolFolder(Target("spool"));
+      http_->SetSpoolBytes(1);
+    } else {
+      http_->SetPrefetchBytes(1);
+    }
+    const auto held = [&] { return spool ? http_->SpooledBytes() : http_->PrefetchedBytes(); };
     http_->SetParallelPrefetches(1);
     int done = 0;
     QEventLoop loop;
@@ -173,10 +187,10 @@ class TestHttp : public QObject {
     QCOMPARE(http_->RequestsSent(), quint64(1));
     loop.exec();
     QCOMPARE(done, 1);
-    QCOMPARE(http_->PrefetchedBytes(), qint64(Served(path).size()));
+    QCOMPARE(held(), qint64(Served(path).size()));
     QCOMPARE(http_->RequestsSent(), quint64(1));
     QCOMPARE(http_->DownloadFile(Url(path), Target("a.tbi")), QStringLiteral("1"));
-    QCOMPARE(http_->PrefetchedBytes(), qint64(0));
+    QCOMPARE(held(), qint64(0));
     QCOMPARE(http_->RequestsSent(), quint64(2));  // the second went on the wire
     for (const QString& name : {QStringLiteral("b.tbi"), QStringLiteral("c.tbi")}) {
       QCOMPARE(http_->DownloadFile(Url(path), Target(name)), QStringLiteral("1"));
@@ -184,7 +198,7 @@ class TestHttp : public QObject {
     }
     QCOMPARE(done, 3);
     QCOMPARE(http_->RequestsSent(), quint64(3));
-    QCOMPARE(http_->PrefetchedBytes(), qint64(0));
+    QCOMPARE(held(), qint64(0));
     QVERIFY(!http_->PrefetchDownload("ftp://x/a.jpg"));
   }
 
