@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <sstream>
+#include <string_view>
 
 namespace sandbox {
 
@@ -82,7 +83,7 @@ void LoopbackServer::Dispatch(const httplib::Request& req, httplib::Response& re
         haveFault = true;
       }
     }
-    if (haveFault) call = ++calls_[fault.byQuery ? req.target : req.path];
+    if (haveFault) call = ++calls_[FaultKey(fault, req)];
   }
   // The latency runs from the request to its answer and takes in the
   // host's own work (drawing a picture, building an answer), as a real
@@ -108,7 +109,7 @@ void LoopbackServer::Dispatch(const httplib::Request& req, httplib::Response& re
     return;
   }
   if (haveFault && ((fault.errorEvery > 0 && call % fault.errorEvery == 0) ||
-                    FailsAtRate(fault, fault.byQuery ? req.target : req.path, call))) {
+                    FailsAtRate(fault, FaultKey(fault, req), call))) {
     res.status = 500;
     res.set_content("<html><body><h1>500 Internal Server Error</h1></body></html>", "text/html");
     return;
@@ -215,6 +216,33 @@ httplib::Server& LoopbackServer::Raw() { return *server_; }
 bool LoopbackServer::Pause(std::chrono::milliseconds duration) {
   std::unique_lock<std::mutex> lock(mutex_);
   return !stopping_.wait_for(lock, duration, [this] { return stopped_; });
+}
+
+std::string FaultKey(const Fault& fault, const httplib::Request& req) {
+  if (!fault.byQuery) return req.path;
+  // The target as sent, without the parameters a signed gateway call
+  // changes from one call of the same read to the next and from pair to
+  // pair: the same read meets the same failures whenever it is asked and
+  // whichever pair signs it.
+  const std::string& target = req.target;
+  const size_t query = target.find('?');
+  if (query == std::string::npos) return target;
+  std::string key = target.substr(0, query);
+  char separator = '?';
+  size_t from = query + 1;
+  while (from <= target.size()) {
+    size_t to = target.find('&', from);
+    if (to == std::string::npos) to = target.size();
+    const std::string_view part(target.data() + from, to - from);
+    const std::string_view name = part.substr(0, part.find('='));
+    if (name != "timestamp" && name != "sign" && name != "app_key") {
+      key += separator;
+      key += part;
+      separator = '&';
+    }
+    from = to + 1;
+  }
+  return key;
 }
 
 bool FailsAtRate(const Fault& fault, const std::string& path, int call) {

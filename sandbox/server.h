@@ -45,11 +45,16 @@ struct Fault {
   // run against the same world meets the same failures.
   double failRate = 0;
   unsigned long long seed = 0;
-  // Calls are counted, and the rate drawn, per path and query (the target)
-  // instead of per path: the pages of one list then meet the same failures
-  // in whatever order they are asked.
+  // Calls are counted, and the rate drawn, per path and query instead of
+  // per path (FaultKey): the pages of one list, or the reads of one item,
+  // then meet the same failures in whatever order they are asked.
   bool byQuery = false;
 };
+
+// What the calls of `fault` are counted by: the path, or with byQuery the
+// target as sent (path and query), leaving out a signed gateway call's
+// timestamp, sign and app_key.
+std::string FaultKey(const Fault& fault, const httplib::Request& req);
 
 // Whether call number `call` (from 1) of `path` fails under `fault`'s rate.
 bool FailsAtRate(const Fault& fault, const std::string& path, int call);

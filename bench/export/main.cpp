@@ -17,12 +17,14 @@
 // generated shop (at most 1.10 ×).
 //
 // bench_export [--cases demo@20,30@5,300@20,2000@5,demo@20/fail] [--keep DIR] [--in-flight-only]
+//              [--catalog FILE] [--fault SPEC]...
 //   a case is SHOP@LATENCY_MS[xITEMS_IN_FLIGHT][rRETRY_MS][/fail]; SHOP is
-//   "demo" (the demo catalog's shop 青柠小铺) or a number of items of a
-//   generated shop; items in flight 8 unless given; rRETRY_MS sets
-//   export/picture_retry_ms (the pause before a failed picture is fetched
-//   again) for both runs; "/fail" makes 5 % of the gateway's and the picture
-//   space's answers fail (fail-rate, seed 7)
+//   "demo" (the demo catalog's shop 青柠小铺), a number of items of a
+//   generated shop, or with --catalog the nick of a shop of that catalog;
+//   items in flight 8 unless given; rRETRY_MS sets export/picture_retry_ms
+//   (the pause before a failed picture is fetched again) for both runs;
+//   "/fail" makes 5 % of the gateway's and the picture space's answers fail
+//   (fail-rate, seed 7), or injects the --fault specs instead when given
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -34,6 +36,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,8 +53,21 @@ namespace {
 const QString kDemoShop = QStringLiteral("青柠小铺");
 const QString kBenchShop = QStringLiteral("测速小铺");
 
+// Where the shops of the cases come from beside the demo catalog, and the
+// faults of a "/fail" case.
+struct Options {
+  QString catalog;     // a catalog file whose shops the cases may name
+  QStringList faults;  // rivulo-sandbox --fault specs; the default set when empty
+};
+
+bool IsGenerated(const QString& shop) {
+  bool number = false;
+  shop.toInt(&number);
+  return number;
+}
+
 struct Case {
-  QString shop;  // "demo" or a number of items
+  QString shop;  // "demo", a number of items, or a shop of the given catalog
   int latencyMs = 0;
   int inFlight = 8;
   int retryMs = -1;  // export/picture_retry_ms; the program's default when negative
@@ -247,7 +263,7 @@ Run ExportOnce(QProcess& world, const QString& app, const QString& root, const Q
   return r;
 }
 
-Result Measure(const Case& c, const QString& keep, bool inFlightOnly) {
+Result Measure(const Case& c, const Options& options, const QString& keep, bool inFlightOnly) {
   Result r;
   QTemporaryDir scratch;
   const QString base = keep.isEmpty() ? scratch.path() : keep;
@@ -260,7 +276,10 @@ Result Measure(const Case& c, const QString& keep, bool inFlightOnly) {
 
   QString catalog = QStringLiteral(RIVULO_SOURCE_DIR "/sandbox/catalogs/demo.json");
   QString nick = kDemoShop;
-  if (c.shop != QLatin1String("demo")) {
+  if (!options.catalog.isEmpty() && c.shop != QLatin1String("demo") && !IsGenerated(c.shop)) {
+    catalog = QFileInfo(options.catalog).absoluteFilePath();
+    nick = c.shop;
+  } else if (c.shop != QLatin1String("demo")) {
     catalog = base + QStringLiteral("/catalog.json");
     QFile file(catalog);
     if (!file.open(QIODevice::WriteOnly) || file.write(GeneratedCatalog(c.shop.toInt())) < 0) {
@@ -273,9 +292,13 @@ Result Measure(const Case& c, const QString& keep, bool inFlightOnly) {
   QStringList worldArgs = {QStringLiteral("--catalog"),    catalog,
                            QStringLiteral("--app-dir"),    app,
                            QStringLiteral("--latency-ms"), QString::number(c.latencyMs)};
-  if (c.faults)
-    worldArgs << QStringLiteral("--fault") << QStringLiteral("gateway/:fail-rate=0.05,seed=7")
-              << QStringLiteral("--fault") << QStringLiteral("picspace/:fail-rate=0.05,seed=7");
+  if (c.faults) {
+    const QStringList specs = !options.faults.isEmpty()
+                                  ? options.faults
+                                  : QStringList{QStringLiteral("gateway/:fail-rate=0.05,seed=7,by-query"),
+                                                QStringLiteral("picspace/:fail-rate=0.05,seed=7")};
+    for (const QString& spec : specs) worldArgs << QStringLiteral("--fault") << spec;
+  }
   QProcess world;
   world.start(QStringLiteral(RIVULO_SANDBOX), worldArgs);
   QByteArray ready;
@@ -291,6 +314,12 @@ Result Measure(const Case& c, const QString& keep, bool inFlightOnly) {
   const QRegularExpression shopLine(QStringLiteral("shop:") + QRegularExpression::escape(nick) +
                                     QStringLiteral(" (http://\\S+)"));
   const QString root = shopLine.match(hosts).captured(1);
+  if (root.isEmpty()) {
+    r.problem = QStringLiteral("the world lists no shop %1").arg(nick);
+    ::kill(static_cast<pid_t>(world.processId()), SIGTERM);
+    world.waitForFinished(30000);
+    return r;
+  }
 
   // The same world for both runs: the same ports give the same picture
   // addresses, and SIGHUP starts its fault counts afresh.
@@ -316,6 +345,7 @@ int main(int argc, char** argv) {
   QString casesText = QStringLiteral("demo@20,30@5,300@20,2000@5,demo@20/fail");
   QString keep;
   bool inFlightOnly = false;
+  Options options;
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--in-flight-only"))
       inFlightOnly = true;
@@ -323,12 +353,21 @@ int main(int argc, char** argv) {
       casesText = args[++i];
     else if (args[i] == QLatin1String("--keep") && i + 1 < args.size())
       keep = args[++i];
+    else if (args[i] == QLatin1String("--catalog") && i + 1 < args.size())
+      options.catalog = args[++i];
+    else if (args[i] == QLatin1String("--fault") && i + 1 < args.size())
+      options.faults << args[++i];
+    else {
+      Print(QStringLiteral("unknown option: %1\n").arg(args[i]));
+      return 2;
+    }
   }
   QList<Case> cases;
-  static const QRegularExpression kCase(QStringLiteral("^(\\w+)@(\\d+)(?:x(\\d+))?(?:r(\\d+))?(/fail)?$"));
+  static const QRegularExpression kCase(QStringLiteral("^([^@,]+)@(\\d+)(?:x(\\d+))?(?:r(\\d+))?(/fail)?$"));
   for (const QString& one : casesText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
     const auto m = kCase.match(one);
-    if (!m.hasMatch()) {
+    if (!m.hasMatch() || (m.captured(1) != QLatin1String("demo") && !IsGenerated(m.captured(1)) &&
+                          options.catalog.isEmpty())) {
       Print(QStringLiteral("not a case: %1\n").arg(one));
       return 2;
     }
@@ -367,7 +406,7 @@ int main(int argc, char** argv) {
             .arg(c.inFlight != 8 ? QStringLiteral("x%1").arg(c.inFlight) : QString())
             .arg(c.retryMs >= 0 ? QStringLiteral("r%1").arg(c.retryMs) : QString())
             .arg(c.faults ? QStringLiteral("/fail") : QString());
-    const Result r = Measure(c, keep, inFlightOnly);
+    const Result r = Measure(c, options, keep, inFlightOnly);
     if (!r.problem.isEmpty() || !r.one.ok || !r.inFlight.ok) {
       Print(QStringLiteral("%1: %2\n")
                 .arg(name, !r.problem.isEmpty() ? r.problem
@@ -383,7 +422,7 @@ int main(int argc, char** argv) {
     // The goal holds for the program's own pause before a picture's retry;
     // a case that sets another one shows what the pause costs.
     if (c.latencyMs == 20 && !c.faults && c.retryMs < 0) goalsMet = goalsMet && speedUp >= 4;
-    if (c.shop != QLatin1String("demo")) {
+    if (IsGenerated(c.shop)) {
       const int shop = c.shop.toInt();
       if (smallestShop == 0 || shop < smallestShop) {
         smallestShop = shop;

@@ -600,6 +600,41 @@ class TestCli : public QObject {
     QVERIFY2(failed > 250 && failed < 350, qPrintable(QString::number(failed)));
   }
 
+  // By query, calls are counted per read: the clock, the signature and the
+  // pair that signs a gateway call do not make it another read, while
+  // another item, field list or list page does.
+  void faultKeyByQuery_data() {
+    QTest::addColumn<bool>("byQuery");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("same");
+    const QString read = "method=taobao.item.get&num_iid=%1&fields=title,desc&timestamp=%2&sign=%3&app_key=%4";
+    QTest::newRow("same read, later, other pair")
+        << true << read.arg("1", "2026-12-13 08:00:00", "A1", "21087345")
+        << read.arg("1", "2026-12-13 08:00:01", "B2", "21087346") << true;
+    QTest::newRow("other item") << true << read.arg("1", "2026-12-13 08:00:00", "A1", "21087345")
+                                << read.arg("2", "2026-12-13 08:00:00", "A1", "21087345") << false;
+    QTest::newRow("other list page") << true << "pageNo=1&search=y" << "pageNo=2&search=y" << false;
+    QTest::newRow("signing first and last")
+        << true << "sign=A1&num_iid=1&timestamp=1" << "num_iid=1&sign=B2&timestamp=2" << true;
+    QTest::newRow("by path") << false << "pageNo=1" << "pageNo=2" << true;
+  }
+  void faultKeyByQuery() {
+    QFETCH(bool, byQuery);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, same);
+    sandbox::Fault fault;
+    fault.byQuery = byQuery;
+    const auto key = [&](const QString& query) {
+      httplib::Request req;
+      req.path = "/router/rest";
+      req.target = (req.path + "?" + query.toStdString());
+      return sandbox::FaultKey(fault, req);
+    };
+    QCOMPARE(key(first) == key(second), same);
+  }
+
   // A fault reaches its host and route only.
   void faultsApplyToTheirHost() {
     sandbox::World world;
