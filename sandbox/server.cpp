@@ -72,6 +72,7 @@ void LoopbackServer::Dispatch(const httplib::Request& req, httplib::Response& re
   Fault fault;
   bool haveFault = false;
   int call = 0;
+  std::string faultKey;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     seen_.push_back(seen);
@@ -83,7 +84,10 @@ void LoopbackServer::Dispatch(const httplib::Request& req, httplib::Response& re
         haveFault = true;
       }
     }
-    if (haveFault) call = ++calls_[FaultKey(fault, req)];
+    if (haveFault) {
+      faultKey = FaultKey(fault, req);
+      call = ++calls_[faultKey];
+    }
   }
   // The latency runs from the request to its answer and takes in the
   // host's own work (drawing a picture, building an answer), as a real
@@ -109,7 +113,7 @@ void LoopbackServer::Dispatch(const httplib::Request& req, httplib::Response& re
     return;
   }
   if (haveFault && ((fault.errorEvery > 0 && call % fault.errorEvery == 0) ||
-                    FailsAtRate(fault, FaultKey(fault, req), call))) {
+                    FailsAtRate(fault, faultKey, call))) {
     res.status = 500;
     res.set_content("<html><body><h1>500 Internal Server Error</h1></body></html>", "text/html");
     return;

@@ -309,6 +309,14 @@ Result Measure(const Case& c, const Options& options, const QString& keep, bool 
                 QString::fromLocal8Bit(world.readAllStandardError());
     return r;
   }
+  // Asked to stop, however the case ends.
+  struct WorldStop {
+    QProcess& world;
+    ~WorldStop() {
+      ::kill(static_cast<pid_t>(world.processId()), SIGTERM);
+      world.waitForFinished(30000);
+    }
+  } stop{world};
   const QString hosts = QString::fromLocal8Bit(world.readAllStandardError());
   world.setReadChannel(QProcess::StandardError);
   const QRegularExpression shopLine(QStringLiteral("shop:") + QRegularExpression::escape(nick) +
@@ -316,8 +324,6 @@ Result Measure(const Case& c, const Options& options, const QString& keep, bool 
   const QString root = shopLine.match(hosts).captured(1);
   if (root.isEmpty()) {
     r.problem = QStringLiteral("the world lists no shop %1").arg(nick);
-    ::kill(static_cast<pid_t>(world.processId()), SIGTERM);
-    world.waitForFinished(30000);
     return r;
   }
 
@@ -331,9 +337,6 @@ Result Measure(const Case& c, const Options& options, const QString& keep, bool 
   }
   r.inFlight = ExportOnce(world, app, root, out, c.inFlight, c.retryMs);
   if (!inFlightOnly && r.one.ok && r.inFlight.ok) r.difference = PackDifference(one, out);
-
-  ::kill(static_cast<pid_t>(world.processId()), SIGTERM);
-  world.waitForFinished(30000);
   return r;
 }
 

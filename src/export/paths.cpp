@@ -70,6 +70,14 @@ QString NotADeviceName(QString name) {
   return name;
 }
 
+// An item id as it may stand in a folder name: plain digits of at most 32
+// (nothing after them, not even a line end), else its MD5.
+QString IdInName(const QString& itemId) {
+  static const QRegularExpression kDigits(QStringLiteral("\\A[0-9]+\\z"));
+  const QString id = TrimBlanks(itemId);
+  return kDigits.match(id).hasMatch() && id.size() <= 32 ? id : Md5Lower(id);
+}
+
 }  // namespace
 
 QString TitleFolderName(const QString& shortTitle, const QString& itemId) {
@@ -79,9 +87,7 @@ QString TitleFolderName(const QString& shortTitle, const QString& itemId) {
   QString name = WithoutForbiddenCharacters(shortTitle);
   while (name.endsWith(QLatin1Char('.'))) name.chop(1);
   if (!name.isEmpty()) return NotADeviceName(name);
-  static const QRegularExpression kDigits(QStringLiteral("\\A[0-9]+\\z"));
-  const QString id = TrimBlanks(itemId);
-  return QStringLiteral("宝贝") + (kDigits.match(id).hasMatch() && id.size() <= 32 ? id : Md5Lower(id));
+  return QStringLiteral("宝贝") + IdInName(itemId);
 }
 
 QString PictureFileStem(const QString& address) {
@@ -121,9 +127,7 @@ QString RunNames::ItemFolder(const QString& name, const QString& itemId) {
   // Never the empty owner of the names taken from the start.
   const QString owner = QLatin1Char('#') + TrimBlanks(itemId);
   if (Take(QString(), name, owner)) return name;
-  static const QRegularExpression kDigits(QStringLiteral("\\A[0-9]+\\z"));
-  const QString id = TrimBlanks(itemId);
-  const QString tag = kDigits.match(id).hasMatch() && id.size() <= 32 ? id : Md5Lower(id);
+  const QString tag = IdInName(itemId);
   QString candidate = name + QLatin1Char('_') + tag;
   for (int n = 2; !Take(QString(), candidate, owner); ++n)
     candidate = name + QLatin1Char('_') + tag + QLatin1Char('_') + QString::number(n);
@@ -135,8 +139,9 @@ QString RunNames::PictureStem(const QString& folder, const QString& address, boo
   // The stored file is the stem and the picture's type: two addresses of
   // one stem but other kinds (a.gif, a.png) are two files. The kind is
   // foretold by the address's extension ("jpeg" is "jpg").
-  QString kind = NameFromPath(address, true).section(QLatin1Char('.'), -1).toLower();
-  if (!NameFromPath(address, true).contains(QLatin1Char('.'))) kind.clear();
+  const QString file = NameFromPath(address, true);
+  QString kind = file.contains(QLatin1Char('.')) ? file.section(QLatin1Char('.'), -1).toLower()
+                                                 : QString();
   if (kind == QLatin1String("jpeg")) kind = QStringLiteral("jpg");
   const QString space = folder + QLatin1Char('\n') + kind;
   QString stem = PictureFileStem(address);

@@ -152,9 +152,9 @@ class ExportRun {
       : ctx_(context), ui_(context.ui), options_(options), progress_(progress) {}
 
   ExportResult Run() {
-    if (!Prepare()) return result_;
     inFlight_ = std::max(1, ctx_.config.Number(QStringLiteral("export/items_in_flight")));
     ahead_ = std::max(inFlight_, ctx_.config.Number(QStringLiteral("export/items_ahead")));
+    if (!Prepare()) return result_;
     // Pictures fetched ahead wait beside the pack, not in memory.
     if (inFlight_ > 1) ctx_.http.SetSpoolFolder(pictureFolder_);
     result_.items = ctx_.items.Count();
@@ -311,7 +311,7 @@ bool ExportRun::Prepare() {
   QStringList textAddresses;
   for (const char* page : {"/copy_s1.asp", "/copy_s2.asp", "/copy_s3.asp", "/copy_s6.asp"})
     textAddresses << RunServiceTextAddress(ctx_, QLatin1String(page));
-  if (ctx_.config.Number(QStringLiteral("export/items_in_flight")) > 1)
+  if (inFlight_ > 1)
     for (const QString& address : textAddresses) ctx_.http.Prefetch(address, kLongWait);
   const auto text = [&](int k) { return ctx_.http.FetchPageText(textAddresses.at(k), kLongWait); };
   texts_.skuFieldList = text(0);
@@ -400,6 +400,7 @@ void ExportRun::SendAhead(int index) {
   const QString id = TrimBlanks(ItemList::EntryId(ctx_.items.At(index)));
   awaited_[index] = 1;
   const bool sent = ctx_.top().PrefetchItem(id, ItemReadFields(), [this, index](const QString& answer) {
+    if (!answer.isEmpty()) picturesAhead_.insert(index);
     FetchPicturesAhead(index, answer);
     ArrivedAhead(index);
   });
@@ -417,7 +418,6 @@ void ExportRun::ArrivedAhead(int index) {
 // make different by the time the item is gathered is fetched then.
 void ExportRun::FetchPicturesAhead(int index, const QString& answer) {
   if (answer.isEmpty()) return;
-  picturesAhead_.insert(index);
   const ItemAnswer item(answer);
   const ExportOptions options = options_();
   // A picture that fails is sent once more after the pause of its retry.
@@ -460,10 +460,7 @@ GatheredItem ExportRun::Gather(int index) {
   const QString answerText = ReadOnce(work, [&] { return top.ReadItem(id, ItemReadFields()); });
   // When the answer sent ahead did not come, the pictures of the one that
   // did are still fetched at once rather than one after the other.
-  if (!picturesAhead_.remove(index) && inFlight_ > 1) {
-    FetchPicturesAhead(index, answerText);
-    picturesAhead_.remove(index);
-  }
+  if (!picturesAhead_.remove(index) && inFlight_ > 1) FetchPicturesAhead(index, answerText);
   const ItemAnswer answer(answerText);
 
   // Title.

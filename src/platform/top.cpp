@@ -409,7 +409,6 @@ ItemAnswer::ItemAnswer(const QString& answer) : answer_(answer) {
   const qsizetype open = PastMarker(answer_, QStringLiteral("<item>"), 0);
   if (open < 0) return;
   hasItem_ = true;
-  itemFrom_ = open;
   // The children one after the other, each up to the first closing tag of
   // its name; a text that breaks the pattern ends the item there.
   qsizetype at = open;

@@ -64,8 +64,6 @@ class ItemAnswer {
  public:
   explicit ItemAnswer(const QString& answer);
 
-  // True when the answer holds the item element.
-  bool HasItem() const { return hasItem_; }
   // The content of the item's child element `name`, or "".
   QString Element(const QString& name) const;
   // The values of the comma-separated `fields` joined by TAB, or 45 TABs
@@ -80,8 +78,7 @@ class ItemAnswer {
 
  private:
   QString answer_;
-  bool hasItem_ = false;
-  qsizetype itemFrom_ = 0;
+  bool hasItem_ = false;  // the answer holds the item element
   // Child name → its content (the first child of that name).
   QHash<QString, std::pair<qsizetype, qsizetype>> children_;
 };

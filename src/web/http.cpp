@@ -118,6 +118,21 @@ QNetworkRequest GetRequest(const QUrl& url) {
   return request;
 }
 
+// Takes what has arrived of `reply` into `body` within `limit`: an
+// announced length or a body past it aborts the transfer and sets
+// `tooLong`, after which nothing more is taken.
+void TakeWithin(QNetworkReply& reply, QByteArray& body, qint64 limit, bool& tooLong) {
+  if (tooLong) return;
+  const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
+  if ((announced.isValid() && announced.toLongLong() > limit) ||
+      body.size() + reply.bytesAvailable() > limit) {
+    tooLong = true;
+    reply.abort();
+    return;
+  }
+  body += reply.readAll();
+}
+
 // The address a download fetches: without its query part, which is never
 // sent.
 QString DownloadAddress(const QString& address) {
@@ -164,11 +179,12 @@ struct Http::Pending {
 };
 
 bool Http::Prefetch(const QString& address, WaitMode mode, PrefetchDone done) {
-  return PrefetchWithin(address, mode, pageBytes_, std::move(done));
+  return PrefetchWithin(address, mode, pageBytes_, std::move(done)) != nullptr;
 }
 
-bool Http::PrefetchWithin(const QString& address, WaitMode mode, qint64 limit, PrefetchDone done) {
-  if (!QUrl(address, QUrl::TolerantMode).isValid()) return false;
+std::shared_ptr<Http::Pending> Http::PrefetchWithin(const QString& address, WaitMode mode,
+                                                    qint64 limit, PrefetchDone done) {
+  if (!QUrl(address, QUrl::TolerantMode).isValid()) return nullptr;
   auto pending = std::make_shared<Pending>();
   pending->address = address;
   pending->mode = mode;
@@ -176,17 +192,16 @@ bool Http::PrefetchWithin(const QString& address, WaitMode mode, qint64 limit, P
   pending->done = std::move(done);
   prefetches_.push_back(pending);
   StartWaiting();
-  return true;
+  return pending;
 }
 
 bool Http::PrefetchDownload(const QString& address, std::chrono::milliseconds retryAfter,
                             PrefetchDone done) {
   if (!address.startsWith(QLatin1String("http://"))) return false;
-  const QString bare = DownloadAddress(address);
-  if (!PrefetchWithin(bare, kLongWait, fileBytes_, std::move(done))) return false;
+  const auto pending = PrefetchWithin(DownloadAddress(address), kLongWait, fileBytes_, std::move(done));
+  if (!pending) return false;
   // Set before the answer can come: that is only from the event loop.
-  if (!prefetches_.empty() && prefetches_.back()->address == bare)
-    prefetches_.back()->retryAfter = retryAfter;
+  pending->retryAfter = retryAfter;
   return true;
 }
 
@@ -263,16 +278,8 @@ void Http::Start(const std::shared_ptr<Pending>& pending) {
   // past it is aborted and fails like a fetch.
   const auto take = [weak] {
     const auto p = weak.lock();
-    if (!p || p->settled || p->tooLong || !p->reply) return;
-    QNetworkReply& reply = *p->reply;
-    const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
-    if ((announced.isValid() && announced.toLongLong() > p->limit) ||
-        p->body.size() + reply.bytesAvailable() > p->limit) {
-      p->tooLong = true;
-      reply.abort();
-      return;
-    }
-    p->body += reply.readAll();
+    if (!p || p->settled || !p->reply) return;
+    TakeWithin(*p->reply, p->body, p->limit, p->tooLong);
   };
   connect(pending->reply.get(), &QNetworkReply::metaDataChanged, this, take);
   connect(pending->reply.get(), &QNetworkReply::readyRead, this, take);
@@ -376,19 +383,16 @@ QByteArray Http::Fetch(const QString& address, WaitMode mode, qint64 limit, bool
       }
       StartWaiting();
     }
-    if (pending->pause.isActive()) {
+    // Settle and the end of the pause wake the waiting fetch.
+    const auto waitHere = [&pending] {
       QEventLoop loop;
       pending->waiter = &loop;
       loop.exec();
       pending->waiter = nullptr;
-    }
+    };
+    if (pending->pause.isActive()) waitHere();
     if (!pending->started) Start(pending);
-    if (!pending->settled) {
-      QEventLoop loop;
-      pending->waiter = &loop;
-      loop.exec();
-      pending->waiter = nullptr;
-    }
+    if (!pending->settled) waitHere();
     lastTooLong_ = pending->tooLong;
     *ok = pending->ok;
     if (status) *status = pending->status;
@@ -398,27 +402,12 @@ QByteArray Http::Fetch(const QString& address, WaitMode mode, qint64 limit, bool
   if (!url.isValid()) return QByteArray();
   const auto wait = mode == kShortWait ? shortWait_ : longWait_;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
     ++requestsSent_;
     // Deleted here, outside any signal of its own, once the wait is over.
-    const std::unique_ptr<QNetworkReply> reply(manager_->get(request));
+    const std::unique_ptr<QNetworkReply> reply(manager_->get(GetRequest(url)));
     QByteArray body;
     bool tooLong = false;
-    const auto take = [&] {
-      if (tooLong) return;
-      const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-      if ((announced.isValid() && announced.toLongLong() > limit) ||
-          body.size() + reply->bytesAvailable() > limit) {
-        tooLong = true;
-        reply->abort();
-        return;
-      }
-      body += reply->readAll();
-    };
+    const auto take = [&] { TakeWithin(*reply, body, limit, tooLong); };
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), take);
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), take);
     if (WaitFor(reply.get(), wait)) {
@@ -497,7 +486,7 @@ QString Http::DownloadFile(const QString& address, const QString& targetPath) {
   if (!program && status >= 400) return QString();
   if (ending == QLatin1String(".tbi")) {
     type = type.isEmpty() ? QString() : QStringLiteral("1");
-  } else if (ending == QLatin1String(".exe") || ending == QLatin1String(".rar")) {
+  } else if (program) {
     type = QStringLiteral("1");
   } else {
     // The file name begins after the last separator of either kind: a

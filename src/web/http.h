@@ -149,7 +149,9 @@ class Http : public QObject {
                    int* status = nullptr);
 
   struct Pending;
-  bool PrefetchWithin(const QString& address, WaitMode mode, qint64 limit, PrefetchDone done);
+  // The prefetch asked for; null when the address is no address.
+  std::shared_ptr<Pending> PrefetchWithin(const QString& address, WaitMode mode, qint64 limit,
+                                          PrefetchDone done);
   void Start(const std::shared_ptr<Pending>& pending);
   void RetryLater(const std::shared_ptr<Pending>& failed);
   void Settle(const std::shared_ptr<Pending>& pending, bool ok, int status, QByteArray body);
