@@ -7,7 +7,8 @@
 
 namespace sandbox {
 
-LoopbackServer::LoopbackServer(int port) : server_(std::make_unique<httplib::Server>()), wantedPort_(port) {
+LoopbackServer::LoopbackServer(int port)
+    : server_(std::make_unique<httplib::Server>()), wantedPort_(port) {
   server_->new_task_queue = [] { return new httplib::ThreadPool(8); };
   // Keep-alive connections would hold the pool's threads; each request of
   // the client stands on its own anyway.
@@ -47,15 +48,17 @@ std::string ExactPathPattern(const std::string& path) {
 }
 
 void LoopbackServer::Get(const std::string& path, Handler handler) {
-  server_->Get(ExactPathPattern(path), [this, handler](const httplib::Request& req, httplib::Response& res) {
-    Dispatch(req, res, handler);
-  });
+  server_->Get(ExactPathPattern(path),
+               [this, handler](const httplib::Request& req, httplib::Response& res) {
+                 Dispatch(req, res, handler);
+               });
 }
 
 void LoopbackServer::Post(const std::string& path, Handler handler) {
-  server_->Post(ExactPathPattern(path), [this, handler](const httplib::Request& req, httplib::Response& res) {
-    Dispatch(req, res, handler);
-  });
+  server_->Post(ExactPathPattern(path),
+                [this, handler](const httplib::Request& req, httplib::Response& res) {
+                  Dispatch(req, res, handler);
+                });
 }
 
 void LoopbackServer::Fallback(Handler handler) {
@@ -103,13 +106,14 @@ void LoopbackServer::Dispatch(const httplib::Request& req, httplib::Response& re
       std::unique_lock<std::mutex> lock(server->mutex_);
       server->stopping_.wait_until(lock, until, [this] { return server->stopped_; });
     }
-  } latencyWait{this, std::chrono::steady_clock::now() + std::chrono::milliseconds(latencyMs_.load()) +
+  } latencyWait{this, std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(latencyMs_.load()) +
                           (haveFault ? fault.delay : std::chrono::milliseconds(0))};
   if (haveFault && fault.delay.count() > 0) Pause(fault.delay);
   if (haveFault && fault.drop) {
     // Close without answering: the content provider fails at once.
-    res.set_content_provider(
-        1, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
+    res.set_content_provider(1, "text/plain",
+                             [](size_t, size_t, httplib::DataSink&) { return false; });
     return;
   }
   if (haveFault && ((fault.errorEvery > 0 && call % fault.errorEvery == 0) ||
@@ -135,7 +139,8 @@ void LoopbackServer::Dispatch(const httplib::Request& req, httplib::Response& re
                                      });
     return;
   }
-  if (haveFault && fault.truncateTo >= 0 && static_cast<size_t>(fault.truncateTo) < res.body.size()) {
+  if (haveFault && fault.truncateTo >= 0 &&
+      static_cast<size_t>(fault.truncateTo) < res.body.size()) {
     // Announce the whole length but send only part of it, then close.
     const std::string whole = res.body;
     const size_t keep = static_cast<size_t>(fault.truncateTo);
@@ -183,9 +188,7 @@ void LoopbackServer::Stop() {
   }
 }
 
-QString LoopbackServer::Root() const {
-  return QStringLiteral("http://127.0.0.1:%1").arg(port_);
-}
+QString LoopbackServer::Root() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
 
 void LoopbackServer::SetFault(const std::string& pathPrefix, const Fault& fault) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -255,7 +258,8 @@ bool FailsAtRate(const Fault& fault, const std::string& path, int call) {
   // the same on every machine and every run.
   unsigned long long h = 14695981039346656037ull;
   for (unsigned char c : path) h = (h ^ c) * 1099511628211ull;
-  unsigned long long z = h ^ (fault.seed * 0x9E3779B97F4A7C15ull) ^ static_cast<unsigned long long>(call);
+  unsigned long long z =
+      h ^ (fault.seed * 0x9E3779B97F4A7C15ull) ^ static_cast<unsigned long long>(call);
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   z ^= z >> 31;
@@ -306,13 +310,20 @@ bool ParseFaults(const std::string& spec, std::vector<std::pair<std::string, Fau
         if (error) *error = "fault value of '" + kv + "' is negative";
         return false;
       }
-      if (kind == "delay") fault.delay = std::chrono::milliseconds(value);
-      else if (kind == "drop") fault.drop = value != 0;
-      else if (kind == "truncate") fault.truncateTo = static_cast<int>(value);
-      else if (kind == "endless") fault.endless = value != 0;
-      else if (kind == "error-every") fault.errorEvery = static_cast<int>(value);
-      else if (kind == "seed") fault.seed = static_cast<unsigned long long>(value);
-      else if (kind == "by-query") fault.byQuery = value != 0;
+      if (kind == "delay")
+        fault.delay = std::chrono::milliseconds(value);
+      else if (kind == "drop")
+        fault.drop = value != 0;
+      else if (kind == "truncate")
+        fault.truncateTo = static_cast<int>(value);
+      else if (kind == "endless")
+        fault.endless = value != 0;
+      else if (kind == "error-every")
+        fault.errorEvery = static_cast<int>(value);
+      else if (kind == "seed")
+        fault.seed = static_cast<unsigned long long>(value);
+      else if (kind == "by-query")
+        fault.byQuery = value != 0;
       else {
         if (error) *error = "unknown fault kind '" + kind + "'";
         return false;

@@ -28,8 +28,8 @@ namespace sandbox {
 // What a request looked like on the wire.
 struct SeenRequest {
   std::string method;
-  std::string path;    // without the query
-  std::string target;  // path and raw query as sent
+  std::string path;                           // without the query
+  std::string target;                         // path and raw query as sent
   std::map<std::string, std::string> params;  // decoded query parameters
 };
 

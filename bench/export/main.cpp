@@ -293,10 +293,11 @@ Result Measure(const Case& c, const Options& options, const QString& keep, bool 
                            QStringLiteral("--app-dir"),    app,
                            QStringLiteral("--latency-ms"), QString::number(c.latencyMs)};
   if (c.faults) {
-    const QStringList specs = !options.faults.isEmpty()
-                                  ? options.faults
-                                  : QStringList{QStringLiteral("gateway/:fail-rate=0.05,seed=7,by-query"),
-                                                QStringLiteral("picspace/:fail-rate=0.05,seed=7")};
+    const QStringList specs =
+        !options.faults.isEmpty()
+            ? options.faults
+            : QStringList{QStringLiteral("gateway/:fail-rate=0.05,seed=7,by-query"),
+                          QStringLiteral("picspace/:fail-rate=0.05,seed=7")};
     for (const QString& spec : specs) worldArgs << QStringLiteral("--fault") << spec;
   }
   QProcess world;
@@ -366,7 +367,8 @@ int main(int argc, char** argv) {
     }
   }
   QList<Case> cases;
-  static const QRegularExpression kCase(QStringLiteral("^([^@,]+)@(\\d+)(?:x(\\d+))?(?:r(\\d+))?(/fail)?$"));
+  static const QRegularExpression kCase(
+      QStringLiteral("^([^@,]+)@(\\d+)(?:x(\\d+))?(?:r(\\d+))?(/fail)?$"));
   for (const QString& one : casesText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
     const auto m = kCase.match(one);
     if (!m.hasMatch() || (m.captured(1) != QLatin1String("demo") && !IsGenerated(m.captured(1)) &&
@@ -418,9 +420,9 @@ int main(int argc, char** argv) {
       goalsMet = false;
       continue;
     }
-    const double speedUp =
-        inFlightOnly ? 0
-                     : (r.inFlight.items / r.inFlight.wallSeconds) / (r.one.items / r.one.wallSeconds);
+    const double speedUp = inFlightOnly ? 0
+                                        : (r.inFlight.items / r.inFlight.wallSeconds) /
+                                              (r.one.items / r.one.wallSeconds);
     goalsMet = goalsMet && r.difference.isEmpty() && !inFlightOnly;
     // The goal holds for the program's own pause before a picture's retry;
     // a case that sets another one shows what the pause costs.
@@ -445,22 +447,24 @@ int main(int argc, char** argv) {
         const double bound = run->requests * c.latencyMs / 1000.0 / lanes;
         ratio = QString::number(run->wallSeconds / bound, 'f', 3);
       }
-      Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12\n")
-                .arg(name, -14)
-                .arg(flying ? c.inFlight : 1, 6)
-                .arg(run->items, 6)
-                .arg(run->items / run->wallSeconds, 8, 'f', 1)
-                .arg(double(run->gateway) / run->items, 7, 'f', 2)
-                .arg(double(run->pictures) / run->items, 8, 'f', 2)
-                .arg(double(run->requests) / run->items, 8, 'f', 1)
-                .arg(run->cpuSeconds, 7, 'f', 2)
-                .arg(run->maxRssKb / 1024.0, 8, 'f', 1)
-                .arg(ratio, 10)
-                .arg(flying && !inFlightOnly ? QString::number(speedUp, 'f', 2) : QStringLiteral("-"), 8)
-                .arg(flying && !inFlightOnly ? (r.difference.isEmpty() ? QStringLiteral("same")
-                                                      : QStringLiteral("DIFF"))
-                            : QStringLiteral("-"),
-                     5));
+      Print(
+          QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12\n")
+              .arg(name, -14)
+              .arg(flying ? c.inFlight : 1, 6)
+              .arg(run->items, 6)
+              .arg(run->items / run->wallSeconds, 8, 'f', 1)
+              .arg(double(run->gateway) / run->items, 7, 'f', 2)
+              .arg(double(run->pictures) / run->items, 8, 'f', 2)
+              .arg(double(run->requests) / run->items, 8, 'f', 1)
+              .arg(run->cpuSeconds, 7, 'f', 2)
+              .arg(run->maxRssKb / 1024.0, 8, 'f', 1)
+              .arg(ratio, 10)
+              .arg(flying && !inFlightOnly ? QString::number(speedUp, 'f', 2) : QStringLiteral("-"),
+                   8)
+              .arg(flying && !inFlightOnly
+                       ? (r.difference.isEmpty() ? QStringLiteral("same") : QStringLiteral("DIFF"))
+                       : QStringLiteral("-"),
+                   5));
     }
     if (!r.difference.isEmpty()) Print(QStringLiteral("%1: %2\n").arg(name, r.difference));
   }

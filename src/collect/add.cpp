@@ -35,13 +35,15 @@ bool CheckAddress(AppContext& ctx, const QString& address, bool single) {
   Ui& ui = ctx.ui;
   if (single ? !address.startsWith(kHttp) || !address.contains(QLatin1String("id="))
              : !address.startsWith(kHttp)) {
-    ui.Message(single ? QStringLiteral("输入的商品网址有误，请检查！") : QStringLiteral("输入有误，请检查！"));
+    ui.Message(single ? QStringLiteral("输入的商品网址有误，请检查！")
+                      : QStringLiteral("输入有误，请检查！"));
     return false;
   }
   const Config& config = ctx.config;
   if (ContainsDomain(address, config.Text(QStringLiteral("collect/paipai_domain"))) ||
       ContainsDomain(address, config.Text(QStringLiteral("collect/portal_domain")))) {
-    ui.Message(QStringLiteral("你输入的是拍拍商品,如果你需要拍拍商品复制到淘宝或拍拍,请用另一个软件"));
+    ui.Message(
+        QStringLiteral("你输入的是拍拍商品,如果你需要拍拍商品复制到淘宝或拍拍,请用另一个软件"));
     OpenWebAddress(config.PrimaryHost() + config.Text(QStringLiteral("collect/paipai_tool_page")));
     return false;
   }
@@ -131,7 +133,8 @@ class AddRun {
     // Only pages that were read count: a page that could not be read says
     // nothing about where the shop ends.
     const int idleLimit = std::max(1, ctx_.config.Number(QStringLiteral("collect/idle_pages")));
-    const long long pageLimit = std::max<qint64>(1, ctx_.config.Bytes(QStringLiteral("collect/max_pages")));
+    const long long pageLimit =
+        std::max<qint64>(1, ctx_.config.Bytes(QStringLiteral("collect/max_pages")));
     // Pages are fetched ahead, but taken and read strictly in order, so the
     // list, the files and every message are those of one page at a time.
     // A page sent ahead is only its first try: the browser fallback and the
@@ -214,11 +217,11 @@ class AddRun {
       const bool written = file.open(QIODevice::WriteOnly | mode) &&
                            file.write(lines) == lines.size() && file.flush();
       ctx_.unreadPagesStarted = ctx_.unreadPagesStarted || written;
-      QString message = QStringLiteral("有%1个商品列表页没有读取成功，可能缺少部分商品")
-                            .arg(unreadPages_.size());
-      message += written ? QStringLiteral("，列表页网址记录在‘") + kUnreadPagesFile +
-                               QStringLiteral("’")
-                         : QStringLiteral("，无法写入文件：") + result.unreadPagesFile;
+      QString message =
+          QStringLiteral("有%1个商品列表页没有读取成功，可能缺少部分商品").arg(unreadPages_.size());
+      message +=
+          written ? QStringLiteral("，列表页网址记录在‘") + kUnreadPagesFile + QStringLiteral("’")
+                  : QStringLiteral("，无法写入文件：") + result.unreadPagesFile;
       ui_.Message(message);
     }
     return result;
@@ -280,8 +283,9 @@ class AddRun {
   // import, untested and without a title.
   void Overflow(const QString& id, long long p) {
     if (added_ == kAddLimit) {
-      ui_.Message(QStringLiteral(
-          "为了保证数据下载的完整性，一次下载2000件商品以内，其他的网址记录在‘超出的网址.txt’，以后用导入网址的方式，再下载"));
+      ui_.Message(
+          QStringLiteral("为了保证数据下载的完整性，一次下载2000件商品以内，其他的网址记录在‘超出的"
+                         "网址.txt’，以后用导入网址的方式，再下载"));
       overflowFile_.setFileName(ctx_.WorkingFile(kAddOverflowFile));
       // The first overflow of a program run replaces an old file; a later
       // one goes after it, so that no earlier overflow is lost.
@@ -329,7 +333,7 @@ class AddRun {
   QFile overflowFile_;
   bool overflowLost_ = false;
   QStringList unreadPages_;
-  long long pagesNotRead_ = 0;       // past the page cap or a full overflow file
+  long long pagesNotRead_ = 0;        // past the page cap or a full overflow file
   long long overflowNotWritten_ = 0;  // addresses a full overflow file did not take
 };
 

@@ -140,8 +140,8 @@ QString RunNames::PictureStem(const QString& folder, const QString& address, boo
   // one stem but other kinds (a.gif, a.png) are two files. The kind is
   // foretold by the address's extension ("jpeg" is "jpg").
   const QString file = NameFromPath(address, true);
-  QString kind = file.contains(QLatin1Char('.')) ? file.section(QLatin1Char('.'), -1).toLower()
-                                                 : QString();
+  QString kind =
+      file.contains(QLatin1Char('.')) ? file.section(QLatin1Char('.'), -1).toLower() : QString();
   if (kind == QLatin1String("jpeg")) kind = QStringLiteral("jpg");
   const QString space = folder + QLatin1Char('\n') + kind;
   QString stem = PictureFileStem(address);

@@ -256,10 +256,10 @@ class ExportRun {
   QStringList itemsWithPicturesLeftOut_;
   int picturesLeftOut_ = 0;
 
-  int inFlight_ = 1;      // items whose requests are on their way at once
-  int ahead_ = 1;         // the most items sent ahead of the one being written
-  int writing_ = 0;       // the item being gathered and written
-  int fetchedAhead_ = 0;  // entries whose reads were sent ahead
+  int inFlight_ = 1;         // items whose requests are on their way at once
+  int ahead_ = 1;            // the most items sent ahead of the one being written
+  int writing_ = 0;          // the item being gathered and written
+  int fetchedAhead_ = 0;     // entries whose reads were sent ahead
   QHash<int, int> awaited_;  // item sent ahead → its requests not in yet
   QSet<int> picturesAhead_;  // items whose pictures were sent ahead, until gathered
   bool fetchingAhead_ = false;
@@ -399,11 +399,12 @@ void ExportRun::SendAhead(int index) {
   if (index % 7 == 0) ctx_.top().PickRandomCredential();
   const QString id = TrimBlanks(ItemList::EntryId(ctx_.items.At(index)));
   awaited_[index] = 1;
-  const bool sent = ctx_.top().PrefetchItem(id, ItemReadFields(), [this, index](const QString& answer) {
-    if (!answer.isEmpty()) picturesAhead_.insert(index);
-    FetchPicturesAhead(index, answer);
-    ArrivedAhead(index);
-  });
+  const bool sent =
+      ctx_.top().PrefetchItem(id, ItemReadFields(), [this, index](const QString& answer) {
+        if (!answer.isEmpty()) picturesAhead_.insert(index);
+        FetchPicturesAhead(index, answer);
+        ArrivedAhead(index);
+      });
   if (!sent) ArrivedAhead(index);
 }
 

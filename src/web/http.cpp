@@ -5,8 +5,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
-#include <QTemporaryFile>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <algorithm>
 
@@ -170,8 +170,8 @@ struct Http::Pending {
   QTimer pause;                             // the pause before a retry; active: not yet
   bool started = false;
   bool settled = false;
-  bool taken = false;  // a fetch has it; its body is no longer held here
-  std::unique_ptr<SpooledBody> spool;     // the body, when it waits on disk
+  bool taken = false;                  // a fetch has it; its body is no longer held here
+  std::unique_ptr<SpooledBody> spool;  // the body, when it waits on disk
   bool ok = false;
   int status = 0;
   QByteArray body;
@@ -198,7 +198,8 @@ std::shared_ptr<Http::Pending> Http::PrefetchWithin(const QString& address, Wait
 bool Http::PrefetchDownload(const QString& address, std::chrono::milliseconds retryAfter,
                             PrefetchDone done) {
   if (!address.startsWith(QLatin1String("http://"))) return false;
-  const auto pending = PrefetchWithin(DownloadAddress(address), kLongWait, fileBytes_, std::move(done));
+  const auto pending =
+      PrefetchWithin(DownloadAddress(address), kLongWait, fileBytes_, std::move(done));
   if (!pending) return false;
   // Set before the answer can come: that is only from the event loop.
   pending->retryAfter = retryAfter;

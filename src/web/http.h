@@ -83,8 +83,8 @@ class Http : public QObject {
 
   void SetWaits(std::chrono::milliseconds shortWait, std::chrono::milliseconds longWait);
   // The most bytes a page or gateway answer, and a downloaded file
-  // (DownloadFile, FetchBytes), may have. A transfer that goes past its limit is aborted and fails like a
-  // network error: no host can make the program hold an endless body.
+  // (DownloadFile, FetchBytes), may have. A transfer that goes past its limit is aborted and fails
+  // like a network error: no host can make the program hold an endless body.
   void SetLimits(qint64 pageBytes, qint64 fileBytes);
   // Replaces the browser engine (tests without one).
   void SetResolver(std::unique_ptr<FinalAddressResolver> resolver);
