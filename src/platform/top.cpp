@@ -129,12 +129,16 @@ TopClient::TopClient(Http& http, QStringList& serviceSettings, Credentials& cred
       random_(random) {}
 
 QString TopClient::RequestAddress(const TopRequest& request) const {
+  return RequestAddress(request, {credentials_.secretField, credentials_.keyField});
+}
+
+QString TopClient::RequestAddress(const TopRequest& request, const AppCredential& pair) const {
   const QDateTime now = clock_ ? clock_() : QDateTime::currentDateTime();
   const QString timestamp = DateText(now.date(), QStringLiteral("yyyy-mm-dd")) + QLatin1Char(' ') +
                             TimeText(QStringLiteral("hh:mm:ss"), now.time());
 
   QList<std::pair<QString, QString>> params = {
-      {QStringLiteral("app_key"), credentials_.keyField},
+      {QStringLiteral("app_key"), pair.key},
       {QStringLiteral("method"), request.method},
       {QStringLiteral("format"), settings_.value(slot::kFormat)},
       {QStringLiteral("sign_method"), settings_.value(slot::kSignMethod)},
@@ -154,7 +158,7 @@ QString TopClient::RequestAddress(const TopRequest& request) const {
     first = false;
     address += name + QLatin1Char('=') + (IsNickParameter(name) ? PercentEncodeUtf8(value) : value);
   }
-  address += QLatin1String("&sign=") + TopSign(params, credentials_.secretField);
+  address += QLatin1String("&sign=") + TopSign(params, pair.secret);
   return address;
 }
 
@@ -488,12 +492,7 @@ bool TopClient::PrefetchItem(const QString& numIid, const QString& fields,
       if (done) done(QString());
       return;
     }
-    const AppCredential current{credentials_.secretField, credentials_.keyField};
-    credentials_.keyField = credentials_.pool.first().key;
-    credentials_.secretField = credentials_.pool.first().secret;
-    const QString again = RequestAddress(request);
-    credentials_.keyField = current.key;
-    credentials_.secretField = current.secret;
+    const QString again = RequestAddress(request, credentials_.pool.first());
     if (!SendAhead(again, done, {})) {
       if (done) done(QString());
       return;

@@ -91,7 +91,9 @@ class TopClient {
 
   // Gateway address (slot 0), "?", the parameters in ascending order with the
   // common ones, "&sign=" and the signature; a nick percent-encoded.
+  // Signed with the current pair, or with `pair`.
   QString RequestAddress(const TopRequest& request) const;
+  QString RequestAddress(const TopRequest& request, const AppCredential& pair) const;
 
   // True while the App Key field does not hold a number: the next pool
   // check tries the credentials (the caller shows its waiting panel).
