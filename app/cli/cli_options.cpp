@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "settings/ownshop.h"
+#include "shell/controlrules.h"
 #include "web/text.h"
 
 namespace rivulo {
@@ -97,11 +98,20 @@ bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error)
          out.csvPath = v;
          return QString();
        }},
-      {QStringLiteral("--price-percent"), amount(out.pricePercent)},
+      {QStringLiteral("--price-percent"),
+       [&out](const QString& v) {
+         // The window's own check of "价格调整": a percentage it would refuse
+         // never reaches the prices.
+         const QString refused = ControlCheckMessage(QStringLiteral("Text13"), v.trimmed());
+         if (!refused.isEmpty()) return refused + QStringLiteral(", not ") + Quoted(v);
+         out.pricePercent = v.trimmed();
+         return QString();
+       }},
       {QStringLiteral("--decimals"),
        [&out](const QString& v) {
-         if (!IsWholeNumber(v, 0, 9))
-           return QStringLiteral("must be a whole number from 0 to 9, not ") + Quoted(v);
+         // The window's field takes 1 to 5 and starts at 0.
+         if (!IsWholeNumber(v, 0, 5))
+           return QStringLiteral("must be a whole number from 0 to 5, not ") + Quoted(v);
          out.decimals = v.trimmed();
          return QString();
        }},
@@ -256,8 +266,8 @@ QString CliUsage() {
       "                        of the same name beside it\n"
       "\n"
       "Export options (the window's controls):\n"
-      "  --price-percent P     adjust prices to P percent (价格调整)\n"
-      "  --decimals N          decimals of adjusted prices, 0 to 9 (保留小数位); implies the\n"
+      "  --price-percent P     adjust prices to P percent, 1 to 1000000 (价格调整)\n"
+      "  --decimals N          decimals of adjusted prices, 0 to 5 (保留小数位); implies the\n"
       "                        price adjustment, at 100 percent unless --price-percent\n"
       "  --stock N             one stock figure for every item (库存调整)\n"
       "  --replace             apply the replacement pairs of re.txt (使用替换)\n"

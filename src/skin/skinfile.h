@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 
 namespace rivulo {
 
@@ -74,14 +75,20 @@ bool IsColourName(const QString& name);
 QColor ColourFromNumber(qint32 number);
 qint32 NumberFromColour(const QColor& colour);
 
+constexpr qint32 kMaxSkinPlace = 32767;
+
 struct Skin {
   QMap<QString, QImage> pictures;
   QMap<QString, qint32> numbers;
 
   // A null image when the entry is missing.
   QImage Picture(const QString& name) const { return pictures.value(name); }
+  // A place or a gap in pixels is kept within ±kMaxSkinPlace, so that the
+  // arithmetic of the caption's layout cannot overflow; a colour is as read.
   qint32 Number(const QString& name, qint32 missing = 0) const {
-    return numbers.value(name, missing);
+    const qint32 number = numbers.value(name, missing);
+    if (skin::IsColourName(name)) return number;
+    return std::clamp(number, -kMaxSkinPlace, kMaxSkinPlace);
   }
   bool HasNumber(const QString& name) const { return numbers.contains(name); }
   bool IsEmpty() const { return pictures.isEmpty() && numbers.isEmpty(); }

@@ -74,6 +74,8 @@ QString PictureDescription::Text() const {
 
 PictureDescription DescribePictureFile(const QString& path) {
   PictureDescription d;
+  // A FIFO or a device under a picture's name would block the open.
+  if (!FileExists(path)) return d;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return d;
   d.bytes = file.size();
@@ -149,6 +151,13 @@ WatermarkOutcome WatermarkPictureFile(const QString& path, const Watermark& wate
   QImageReader reader(path);
   reader.setDecideFormatFromContent(true);
   if (!LoadablePictureFormat(reader.format())) return WatermarkOutcome::NotAPicture;
+  // The header walk above may read no size at all (0 × 0 passes every
+  // limit): the decoder's own reading of the size decides before anything
+  // is decoded.
+  const QSize size = reader.size();
+  if (!size.isValid() || size.isEmpty()) return WatermarkOutcome::NotAPicture;
+  if (size.width() > kOversizePixels || size.height() > kOversizePixels)
+    return WatermarkOutcome::Oversized;
   QImage picture = reader.read();
   if (picture.isNull()) return WatermarkOutcome::NotAPicture;
   // The picture is written as 24-bit colour: what a round trip through an

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QSettings>
+#include <algorithm>
+#include <cmath>
 
 #include "web/files.h"
 
@@ -62,6 +64,12 @@ const QMap<QString, QString>& Config::Defaults() {
       {QStringLiteral("web/parallel_requests"), QStringLiteral("12")},
       {QStringLiteral("web/prefetch_bytes"), QStringLiteral("67108864")},
       {QStringLiteral("web/spool_bytes"), QStringLiteral("1073741824")},
+      // Nothing more is fetched ahead while the disk of the data pack has
+      // less free space than this.
+      {QStringLiteral("export/min_free_bytes"), QStringLiteral("67108864")},
+      // The most bytes of one working file of the application folder
+      // ("setsy.txt", "re.txt", "ifapp.txt", ...); a longer one is not read.
+      {QStringLiteral("files/working_file_bytes"), QStringLiteral("16777216")},
       // Watermarking: a picture address holding this statistics host is no
       // picture of the item.
       {QStringLiteral("watermark/statistics_host"), QStringLiteral("cnzz.com")},
@@ -77,6 +85,41 @@ const QMap<QString, QString>& Config::Defaults() {
   return kDefaults;
 }
 
+const QMap<QString, Config::Range>& Config::Ranges() {
+  // Every number the program reads from the file, with the values it can
+  // work with: a wait of -1 ms would never end, a count near the end of its
+  // type overflows the arithmetic done on it.
+  constexpr qint64 kDay = 24LL * 60 * 60 * 1000;
+  constexpr qint64 kGiB = 1024LL * 1024 * 1024;
+  static const QMap<QString, Range> kRanges = {
+      {QStringLiteral("web/short_wait_ms"), {1, kDay}},
+      {QStringLiteral("web/long_wait_ms"), {1, kDay}},
+      {QStringLiteral("web/page_bytes"), {1, kGiB}},
+      {QStringLiteral("web/picture_bytes"), {1, kGiB}},
+      {QStringLiteral("web/parallel_requests"), {1, 1000}},
+      {QStringLiteral("web/prefetch_bytes"), {1, 64 * kGiB}},
+      {QStringLiteral("web/spool_bytes"), {1, 1024 * kGiB}},
+      {QStringLiteral("collect/idle_pages"), {1, 1000000}},
+      {QStringLiteral("collect/max_pages"), {1, 1000000}},
+      {QStringLiteral("collect/overflow_lines"), {1, 100000000}},
+      {QStringLiteral("collect/address_file_bytes"), {1, 64 * kGiB}},
+      {QStringLiteral("collect/page_retry_ms"), {0, kDay}},
+      {QStringLiteral("collect/pages_in_flight"), {1, 1000}},
+      {QStringLiteral("export/title_folder_wait_ms"), {0, kDay}},
+      {QStringLiteral("export/description_pictures"), {0, 100000}},
+      {QStringLiteral("export/picture_retry_ms"), {0, kDay}},
+      {QStringLiteral("export/items_in_flight"), {1, 1000}},
+      {QStringLiteral("export/items_ahead"), {1, 1000000}},
+      {QStringLiteral("export/min_free_bytes"), {0, 1024 * kGiB}},
+      {QStringLiteral("files/working_file_bytes"), {1, 64 * kGiB}},
+      {QStringLiteral("skin/max_file_bytes"), {1, kGiB}},
+      {QStringLiteral("skin/max_pixels"), {1, 268435456}},
+      {QStringLiteral("skin/max_picture_side"), {1, 32767}},
+      {QStringLiteral("update/max_updater_bytes"), {1, 4 * kGiB}},
+  };
+  return kRanges;
+}
+
 Config::Config() : values_(Defaults()) {}
 
 Config Config::Load(const QString& applicationFolder) {
@@ -84,9 +127,43 @@ Config Config::Load(const QString& applicationFolder) {
   const QString path = JoinPath(applicationFolder, QStringLiteral("rivulo.ini"));
   if (!FileExists(path)) return config;
   QSettings ini(path, QSettings::IniFormat);
-  for (const QString& key : ini.allKeys()) config.values_[key] = ini.value(key).toString();
+  for (const QString& key : ini.allKeys()) config.Set(key, ini.value(key).toString());
   return config;
 }
+
+QString Config::Bounded(const QString& key, const QString& text) {
+  const auto range = Ranges().constFind(key);
+  if (range == Ranges().constEnd()) return text;
+  const QString trimmed = text.trimmed();
+  bool whole = false;
+  const qint64 value = trimmed.toLongLong(&whole);
+  if (whole && value >= range->low && value <= range->high) return trimmed;
+  qint64 used = 0;
+  if (whole) {
+    used = std::clamp(value, range->low, range->high);
+  } else {
+    // A whole number past the 64 bits, or a number written another way
+    // ("1e30", "2.5"): rounded, or the bound on its side; a text that is no
+    // number keeps the default.
+    bool number = false;
+    const double approximate = trimmed.toDouble(&number);
+    if (!number || std::isnan(approximate))
+      used = Defaults().value(key).toLongLong();
+    else if (approximate <= double(range->low))
+      used = range->low;
+    else if (approximate >= double(range->high))
+      used = range->high;
+    else
+      used = std::llround(approximate);
+    used = std::clamp(used, range->low, range->high);
+  }
+  const QString usedText = QString::number(used);
+  if (!adjusted_.contains(key))
+    adjusted_.insert(key, QStringLiteral("%1=%2→%3").arg(key, text, usedText));
+  return usedText;
+}
+
+QStringList Config::Adjusted() const { return adjusted_.values(); }
 
 QString Config::Text(const QString& key) const { return values_.value(key); }
 
@@ -98,7 +175,7 @@ std::chrono::milliseconds Config::Millis(const QString& key) const {
   return std::chrono::milliseconds(values_.value(key).toLongLong());
 }
 
-void Config::Set(const QString& key, const QString& value) { values_[key] = value; }
+void Config::Set(const QString& key, const QString& value) { values_[key] = Bounded(key, value); }
 
 bool Config::Save(const QString& path) const {
   QSettings ini(path, QSettings::IniFormat);

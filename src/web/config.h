@@ -9,6 +9,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 
 namespace rivulo {
@@ -26,6 +27,9 @@ class Config {
   // is no whole number.
   qint64 Bytes(const QString& key) const;
   std::chrono::milliseconds Millis(const QString& key) const;
+  // Stores a value; a number out of its key's range (Ranges) is stored as
+  // the nearest bound, and a text that is no number as the default, each
+  // named in Adjusted().
   void Set(const QString& key, const QString& value);
 
   // Companion web service: "http://host[:port]" without a trailing "/".
@@ -39,11 +43,25 @@ class Config {
 
   static const QMap<QString, QString>& Defaults();
 
+  // The values a numeric key can take; every numeric key has one.
+  struct Range {
+    qint64 low = 0;
+    qint64 high = 0;
+  };
+  static const QMap<QString, Range>& Ranges();
+  // The numeric values that were not taken as written, one note per key
+  // ("key=written→used"), to be named in the messages of a run.
+  QStringList Adjusted() const;
+
   // Writes every key (defaults included) to `path`; used by the sandbox.
   bool Save(const QString& path) const;
 
  private:
+  // `text` for `key` as it is stored, noting a value out of range.
+  QString Bounded(const QString& key, const QString& text);
+
   QMap<QString, QString> values_;
+  QMap<QString, QString> adjusted_;  // key → note
 };
 
 }  // namespace rivulo

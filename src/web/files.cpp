@@ -8,6 +8,12 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace rivulo {
 
 namespace {
@@ -15,7 +21,54 @@ QString& FolderOverride() {
   static QString folder;
   return folder;
 }
+
+qint64& WorkingFileLimit() {
+  static qint64 bytes = kDefaultWorkingFileBytes;
+  return bytes;
+}
+
+// Opens `path` for reading only when it is a regular file (a link to one
+// counts). A FIFO, a socket or a device is refused without waiting: the
+// open does not block, and the type is that of what was opened, not of
+// what the path named a moment before.
+bool OpenRegularFile(const QString& path, QFile& file) {
+  if (path.isEmpty()) return false;
+#ifdef Q_OS_WIN
+  if (!QFileInfo(path).isFile()) return false;
+  file.setFileName(path);
+  return file.open(QIODevice::ReadOnly);
+#else
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  // Reads of a regular file never wait; the flag is cleared all the same.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return false;
+  }
+  return true;
+#endif
+}
 }  // namespace
+
+void SetWorkingFileBytes(qint64 bytes) {
+  WorkingFileLimit() = bytes > 0 ? bytes : kDefaultWorkingFileBytes;
+}
+qint64 WorkingFileBytes() { return WorkingFileLimit(); }
+
+bool ReadRegularFile(const QString& path, qint64 limit, QByteArray* bytes) {
+  QFile file;
+  if (!OpenRegularFile(path, file)) return false;
+  const QByteArray read = file.read(limit + 1);
+  if (read.size() > limit) return false;
+  if (bytes) *bytes = read;
+  return true;
+}
 
 QString ApplicationFolder() {
   if (!FolderOverride().isEmpty()) return FolderOverride();
@@ -37,11 +90,8 @@ QString JoinPath(const QString& folder, const QString& name) {
 }
 
 bool FileExists(const QString& path) {
-  if (path.isEmpty() || QFileInfo(path).isDir()) return false;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  file.close();
-  return true;
+  QFile file;
+  return OpenRegularFile(path, file);
 }
 
 QString DecodeGbk(const QByteArray& bytes) {
@@ -59,13 +109,17 @@ QByteArray EncodeGbk(const QString& text) {
 QByteArray GbkLine(const QString& text) { return EncodeGbk(text + QLatin1String("\r\n")); }
 
 QString ReadGbkFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return QString();
-  return DecodeGbk(file.readAll());
+  QByteArray bytes;
+  if (!ReadRegularFile(path, WorkingFileBytes(), &bytes)) return QString();
+  return DecodeGbk(bytes);
 }
 
 QString FirstGbkLine(const QString& path) {
-  const QString text = ReadGbkFile(path);
+  // Only as much as a working file may hold is read: the first line of a
+  // longer file is no line the program wrote.
+  QFile file;
+  if (!OpenRegularFile(path, file)) return QString();
+  const QString text = DecodeGbk(file.read(WorkingFileBytes()));
   qsizetype end = text.size();
   for (qsizetype i = 0; i < text.size(); ++i) {
     if (text.at(i) == QLatin1Char('\r') || text.at(i) == QLatin1Char('\n')) {

@@ -19,9 +19,21 @@ QString JoinPath(const QString& folder, const QString& name);
 // The native separator ("\" on Windows, "/" elsewhere).
 QChar PathSeparator();
 
-// True when the file can be opened for reading and closed again; a folder, a
-// missing or a locked file give false.
+// True when the path names a regular file (or a link to one) that can be
+// opened for reading; a folder, a FIFO, a device, a missing or a locked
+// file give false, without waiting.
 bool FileExists(const QString& path);
+
+// The most bytes a working file of the application folder ("setsy.txt",
+// "re.txt", "ifapp.txt", ...) is read with: the setting
+// "files/working_file_bytes", set once the settings are read.
+constexpr qint64 kDefaultWorkingFileBytes = 16 * 1024 * 1024;
+void SetWorkingFileBytes(qint64 bytes);
+qint64 WorkingFileBytes();
+
+// Reads a regular file of at most `limit` bytes whole into `bytes`; false
+// (and nothing read) for anything else: a longer file, a FIFO, a device.
+bool ReadRegularFile(const QString& path, qint64 limit, QByteArray* bytes);
 
 // The system code page of the files, service pages and address files: GBK.
 QString DecodeGbk(const QByteArray& bytes);
@@ -31,9 +43,11 @@ QByteArray EncodeGbk(const QString& text);
 // failure list): the text and CR LF, in GBK.
 QByteArray GbkLine(const QString& text);
 
-// Reads a GBK text file whole; "" when it cannot be read.
+// Reads a GBK text file whole; "" when it cannot be read or holds more than
+// WorkingFileBytes().
 QString ReadGbkFile(const QString& path);
-// The first line of a GBK text file (without its line end); "" when unreadable.
+// The first line of a GBK text file (without its line end) within its
+// first WorkingFileBytes(); "" when unreadable.
 QString FirstGbkLine(const QString& path);
 // Writes `text` as GBK, replacing the file through a temporary file renamed
 // into place; false when the file could not be written.

@@ -48,6 +48,11 @@ class TestCliOptions : public QObject {
     QTest::newRow("no source") << QStringList{"--layout", "4x", "--csv", "o.csv"} << "--item";
     QTest::newRow("percent not a number")
         << (base + QStringList{"--price-percent", "abc"}) << "--price-percent";
+    // The window's ranges: "价格调整" 1 to 1000000, "保留小数位" up to 5.
+    for (const char* percent : {"1e308", "0", "-5", "1000001", "inf", "nan"})
+      QTest::addRow("percent %s", percent)
+          << (base + QStringList{"--price-percent", percent}) << "--price-percent";
+    QTest::newRow("six decimals") << (base + QStringList{"--decimals", "6"}) << "--decimals";
     QTest::newRow("decimals not whole")
         << (base + QStringList{"--decimals", "1.5"}) << "--decimals";
     QTest::newRow("negative stock") << (base + QStringList{"--stock", "-3"}) << "--stock";

@@ -117,6 +117,29 @@ class TestSkinFile : public QObject {
 
   // A damaged file gives the entries before the damage; a single unusable
   // entry is skipped.
+  // A place at the end of its type is kept within the frame's range, so
+  // that the caption's layout arithmetic cannot overflow; a colour is
+  // taken as it is.
+  void numbersAtTheirExtremes_data() {
+    QTest::addColumn<qint32>("written");
+    QTest::addColumn<qint32>("place");
+    QTest::newRow("0") << qint32(0) << qint32(0);
+    QTest::newRow("-1") << qint32(-1) << qint32(-1);
+    QTest::newRow("max") << std::numeric_limits<qint32>::max() << kMaxSkinPlace;
+    QTest::newRow("min") << std::numeric_limits<qint32>::min() << -kMaxSkinPlace;
+  }
+  void numbersAtTheirExtremes() {
+    QFETCH(qint32, written);
+    QFETCH(qint32, place);
+    Skin skin;
+    for (const QString& name : skin::NumberNames()) skin.numbers[name] = written;
+    for (const QString& name : skin::NumberNames())
+      QCOMPARE(skin.Number(name), skin::IsColourName(name) ? written : place);
+    // The sums the caption draws with stay whole numbers.
+    const qint64 titleLeft = skin.Number(skin::kTitleLeft);
+    QVERIFY(titleLeft + 17 <= std::numeric_limits<int>::max());
+  }
+
   void damagedFiles_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("names");

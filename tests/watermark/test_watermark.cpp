@@ -465,6 +465,15 @@ class TestWatermark : public QObject {
                           << WatermarkOutcome::NotAPicture;
     QTest::newRow("1001 wide") << "h.jpg" << sandbox::PictureBytes("/h_1001x200.jpg")
                                << WatermarkOutcome::Oversized;
+    // A parameterless marker right after the start: the header walk reads
+    // its "length" and lands past the end (0 × 0), the decoder skips it and
+    // knows the size. Too large, it is left alone without being decoded.
+    const auto hidden = [](QByteArray jpeg) { return jpeg.insert(2, "\xFF\x01", 2); };
+    QTest::newRow("hidden size, 1200 × 1200")
+        << "i.jpg" << hidden(sandbox::PictureBytes("/i_1200x1200.jpg"))
+        << WatermarkOutcome::Oversized;
+    QTest::newRow("hidden size, 400 × 300")
+        << "j.jpg" << hidden(sandbox::PictureBytes("/j_400x300.jpg")) << WatermarkOutcome::Written;
   }
   void pictureFile() {
     QFETCH(QString, name);
