@@ -241,6 +241,10 @@ int main(int argc, char** argv) {
                   progress.phase == Phase::Preparing ? 0 : progress.items);
       });
   ui.EndProgress();
+  if (result.unrecorded > 0)
+    Write(stderr, QStringLiteral("rivulo-cli: %1 entries that were not exported are in no "
+                                 "file: the failure list could not take them\n")
+                      .arg(result.unrecorded));
 
   if (result.StoppedBeforeFirstItem()) return kUsage;
   if (!result.Complete() || !sourcesComplete) return kSomeLost;

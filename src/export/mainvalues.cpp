@@ -83,7 +83,9 @@ void RewriteMainValues(QStringList& v, const ItemFacts& facts, Layout layout,
   v[pos::kSkus] = facts.skuText;
   v[pos::kInputPids] += QLatin1Char(',');
   v[pos::kInputValues] += QLatin1Char(',');
-  v[pos::kOuterId] = FileSafeName(v[pos::kOuterId]);
+  // The code is read with its entities escaped: cut from that form,
+  // "DHP&quot;01&quot;" would keep the letters of the entities.
+  v[pos::kOuterId] = FileSafeName(DecodeEntities(v[pos::kOuterId]));
   v[pos::kAutoFill] = v[pos::kAutoFill].isEmpty() ? zero : one;
 }
 

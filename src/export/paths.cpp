@@ -111,7 +111,26 @@ QByteArray Digest(const QString& text) {
 }  // namespace
 
 RunNames::RunNames() {
-  owners_.insert(Digest(QLatin1Char('\n') + kFailureListName.toLower()), Digest(QString()));
+  // The add action's reports live in the application folder, which a CSV
+  // path beside it can make the picture folder.
+  for (const QString& name : {kFailureListName, kPictureReportName, kSpoolFolderName,
+                              QStringLiteral("未读取成功的列表页.txt")})
+    Reserve(name);
+}
+
+void RunNames::Reserve(const QString& name) {
+  owners_.insert(Digest(QLatin1Char('\n') + name.toLower()), Digest(QString()));
+}
+
+bool RunNames::Reserved(const QString& name) {
+  // Main pictures, Paipai description files, the add action's overflow
+  // files ("超出的网址.txt", "超出的网址37.txt"), spool files of older runs and
+  // the files description pictures are stored as.
+  static const QRegularExpression kRunFileForm(
+      QStringLiteral("^(?:[0-9a-f]{32}\\.tbi|\\{[0-9a-f]{32}\\}\\.[a-z]*|超出的网址[0-9]*\\.txt|"
+                     "\\.ahead-.*|.*\\.(?:jpg|gif|bmp|png|ico|x))$"),
+      QRegularExpression::CaseInsensitiveOption);
+  return kRunFileForm.match(name).hasMatch();
 }
 
 bool RunNames::Take(const QString& space, const QString& name, const QString& owner) {
@@ -126,11 +145,15 @@ bool RunNames::Take(const QString& space, const QString& name, const QString& ow
 QString RunNames::ItemFolder(const QString& name, const QString& itemId) {
   // Never the empty owner of the names taken from the start.
   const QString owner = QLatin1Char('#') + TrimBlanks(itemId);
-  if (Take(QString(), name, owner)) return name;
+  if (!Reserved(name) && Take(QString(), name, owner)) return name;
   const QString tag = IdInName(itemId);
-  QString candidate = name + QLatin1Char('_') + tag;
+  // A name whose every variant keeps a reserved form (".ahead-...") makes
+  // way for the form of an item without title.
+  const QString base =
+      Reserved(name + QLatin1Char('_') + tag) ? QStringLiteral("宝贝") : name + QLatin1Char('_');
+  QString candidate = base + tag;
   for (int n = 2; !Take(QString(), candidate, owner); ++n)
-    candidate = name + QLatin1Char('_') + tag + QLatin1Char('_') + QString::number(n);
+    candidate = base + tag + QLatin1Char('_') + QString::number(n);
   return candidate;
 }
 

@@ -13,6 +13,12 @@ namespace rivulo {
 
 // The name of the failure list in the picture folder.
 inline const QString kFailureListName = QStringLiteral("未下载成功的商品网址.txt");
+// The report of the pictures that could not be stored, beside it.
+inline const QString kPictureReportName = QStringLiteral("未下载成功的图片.txt");
+// The folder inside the picture folder where answers fetched ahead wait;
+// emptied at the start and removed at the end of each run, so that a run
+// that was killed leaves nothing there for longer than the next run.
+inline const QString kSpoolFolderName = QStringLiteral(".ahead");
 
 // The last part of a path or address: after the last "/", else the last "\",
 // else the last ":", else the whole text. Without extension the part ends
@@ -55,8 +61,16 @@ QString PictureFileStem(const QString& address);
 // compared without regard to letter case, as Windows compares them.
 class RunNames {
  public:
-  // The failure list's name is taken from the start: no item folder gets it.
+  // The names of the run's own files are taken from the start: no item
+  // folder gets the failure list's, the picture report's, the spool
+  // folder's, the add action's reports' (the picture folder may be the
+  // application folder), nor a name of the form of a main picture
+  // ("md5.tbi", "{MD5}.JPG") or a Paipai description file ("{md5}.htm"),
+  // nor a picture file's name ("name.jpg"), whichever item comes first.
   RunNames();
+
+  // Takes `name` for the run itself (the lock file).
+  void Reserve(const QString& name);
 
   // The folder of an item: `name` (a TitleFolderName) while no other item
   // of the run has it; else the name, "_" and the item id (its MD5 when the
@@ -75,6 +89,8 @@ class RunNames {
  private:
   // Takes `name` in `space` for `owner`; false when another owner has it.
   bool Take(const QString& space, const QString& name, const QString& owner);
+  // Whether an item folder may never have `name`.
+  static bool Reserved(const QString& name);
 
   QHash<QByteArray, QByteArray> owners_;  // digest of space + "\n" + lower-case name → of owner
 };

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLockFile>
 #include <QSet>
+#include <QStorageInfo>
 #include <QStringEncoder>
 #include <QTimer>
 #include <algorithm>
@@ -68,14 +70,10 @@ const QString kPicturesFailed =
 const QString kCsvNotCreated = QStringLiteral("无法创建CSV文件：");
 const QString kFolderNotCreated = QStringLiteral("无法创建图片文件夹：");
 const QString kWriteFailed = QStringLiteral("无法写入文件，导出已停止：");
-
-// "使用水印": a stored description picture gets the watermark in force. A
-// picture left alone (too large, a PNG, not stored) stays as downloaded; one
-// whose JPEG cannot be written keeps its downloaded bytes.
-void WatermarkDescriptionPicture(AppContext& context, const QString& storedPath) {
-  WatermarkPictureFile(storedPath, context.watermarkInForce(),
-                       context.config.Text(QStringLiteral("watermark/statistics_host")));
-}
+const QString kPackLocked = QStringLiteral("这个数据包正在由另一次导出制作，请等它结束后再导出：");
+const QString kUnrecorded =
+    QStringLiteral("磁盘已满，有%1个未下载成功的商品网址没有记录到未下载成功的商品网址.txt");
+const QString kSettingsAdjusted = QStringLiteral("rivulo.ini中超出范围的设置已按最近的界限使用：");
 
 // Waits, with the window alive, until the file system knows `path` or the
 // limit passes. The check runs on a timer inside the event loop: the wait
@@ -148,15 +146,14 @@ QString DescriptionOf(const ItemAnswer& answer, const ExportOptions& options) {
 class ExportRun {
  public:
   ExportRun(AppContext& context, const ExportOptionsSource& options,
-            const ExportProgressCallback& progress)
-      : ctx_(context), ui_(context.ui), options_(options), progress_(progress) {}
+            const ExportProgressCallback& progress, const ExportDisk& disk)
+      : ctx_(context), ui_(context.ui), options_(options), progress_(progress), disk_(disk) {}
 
   ExportResult Run() {
     inFlight_ = std::max(1, ctx_.config.Number(QStringLiteral("export/items_in_flight")));
     ahead_ = std::max(inFlight_, ctx_.config.Number(QStringLiteral("export/items_ahead")));
+    minFree_ = ctx_.config.Bytes(QStringLiteral("export/min_free_bytes"));
     if (!Prepare()) return result_;
-    // Pictures fetched ahead wait beside the pack, not in memory.
-    if (inFlight_ > 1) ctx_.http.SetSpoolFolder(pictureFolder_);
     result_.items = ctx_.items.Count();
     for (int i = 0; i < ctx_.items.Count(); ++i) {
       if (ctx_.closing) {
@@ -168,8 +165,7 @@ class ExportRun {
       if (!Write(Gather(i), i)) break;
     }
     writing_ = ctx_.items.Count();
-    ctx_.top().DropPrefetches();
-    ctx_.http.SetSpoolFolder(QString());
+    DropSpool();
     Finish();
     return result_;
   }
@@ -177,6 +173,34 @@ class ExportRun {
  private:
   // The start of the run; false when it ends before the first item.
   bool Prepare();
+  // Ends the run before its first item with `message` and `path`; false.
+  bool StopBeforeFirstItem(ExportResult::Stop why, const QString& path, const QString& message);
+  void PrepareSpool();
+  void RemoveSpool();
+  // Forgets everything fetched ahead and removes the spool folder.
+  void DropSpool() {
+    ctx_.top().DropPrefetches();
+    ctx_.http.DropPrefetches();
+    ctx_.http.SetSpoolFolder(QString());
+    if (!pictureFolder_.isEmpty()) RemoveSpool();
+  }
+  // Whether the disk takes `bytes` more for `path` (the test disk's answer).
+  bool MayWrite(const QString& path, qint64 bytes) const {
+    return !disk_.mayWrite || disk_.mayWrite(path, bytes);
+  }
+  // Whether the pack's disk has room for answers fetched ahead.
+  bool RoomToFetchAhead() const {
+    if (minFree_ <= 0) return true;
+    const qint64 free = disk_.freeBytes ? disk_.freeBytes(pictureFolder_)
+                                        : QStorageInfo(pictureFolder_).bytesAvailable();
+    return free >= minFree_;
+  }
+  // The watermark of the options, or the one in force loaded once.
+  std::shared_ptr<const Watermark> WatermarkOf(const ExportOptions& options) {
+    if (options.watermark) return options.watermark;
+    if (!watermark_) watermark_ = std::make_shared<const Watermark>(ctx_.watermarkInForce());
+    return watermark_;
+  }
   // Sends the reads of the next items ahead, from the item being written
   // on, and their pictures as soon as each answer is in: as many items at
   // once as are in flight, and a further item whenever one is in (its
@@ -249,6 +273,7 @@ class ExportRun {
   Ui& ui_;
   const ExportOptionsSource& options_;
   const ExportProgressCallback& progress_;
+  const ExportDisk& disk_;
   ExportResult result_;
   RunNames names_;
   // Description pictures past the cap of their item, not downloaded: the
@@ -271,6 +296,9 @@ class ExportRun {
   QFile failures_;
   QFile pictureReport_;
   RunServiceTexts texts_;
+  std::unique_ptr<QLockFile> lock_;
+  qint64 minFree_ = 0;  // free bytes below which nothing is fetched ahead
+  std::shared_ptr<const Watermark> watermark_;
 };
 
 bool ExportRun::Prepare() {
@@ -289,22 +317,53 @@ bool ExportRun::Prepare() {
   // whatever the working directory is.
   csvPath_ =
       typed.contains(PathSeparator()) ? typed : JoinPath(csvFolder_, NameFromPath(typed, true));
-  if (!PathExists(pictureFolder_)) MakeFolder(pictureFolder_);
 
+  // Nothing of an earlier run is touched before this run has its CSV file:
+  // a folder that cannot hold the pack stops the run here.
+  if (!QFileInfo(csvFolder_).isDir() ||
+      (PathExists(pictureFolder_) && !QFileInfo(pictureFolder_).isDir()))
+    return StopBeforeFirstItem(ExportResult::Stop::FolderNotMade, pictureFolder_,
+                               kFolderNotCreated);
+
+  // One run per pack: two runs writing one CSV file would splice it. A lock
+  // left by a run that was killed names a process that is gone and is taken
+  // over; a run that goes on for hours keeps its lock.
+  lock_ = std::make_unique<QLockFile>(ExportLockPath(csvPath_));
+  lock_->setStaleLockTime(std::chrono::milliseconds::zero());
+  if (!lock_->tryLock()) {
+    const bool held = lock_->error() == QLockFile::LockFailedError;
+    lock_.reset();
+    if (held) return StopBeforeFirstItem(ExportResult::Stop::Locked, csvPath_, kPackLocked);
+    return StopBeforeFirstItem(ExportResult::Stop::CsvNotCreated, csvPath_, kCsvNotCreated);
+  }
+
+  names_.Reserve(NameFromPath(ExportLockPath(csvPath_), true));
+
+  csv_.setFileName(csvPath_);
+  // Unbuffered: a record is on disk, or known not to be, when write returns.
+  if (!csv_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
+      !MayWrite(csvPath_, 2) || csv_.write("\xFF\xFE", 2) != 2 || !csv_.flush()) {
+    // Rows that cannot be written would be counted as exported: stop before
+    // the first item instead.
+    csv_.close();
+    return StopBeforeFirstItem(ExportResult::Stop::CsvNotCreated, csvPath_, kCsvNotCreated);
+  }
+
+  if (!PathExists(pictureFolder_)) MakeFolder(pictureFolder_);
   // The failure list lives in the picture folder: without the folder every
   // failed item would be lost without a trace, so the run stops here.
   failures_.setFileName(JoinPath(pictureFolder_, kFailureListName));
   if (!QFileInfo(pictureFolder_).isDir() ||
       !failures_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-    ui_.Message(kFolderNotCreated + pictureFolder_);
-    result_.stop = ExportResult::Stop::FolderNotMade;
-    result_.path = pictureFolder_;
-    return false;
+    csv_.close();
+    return StopBeforeFirstItem(ExportResult::Stop::FolderNotMade, pictureFolder_,
+                               kFolderNotCreated);
   }
   // The report of an earlier run into the same folder would name pictures
   // this run may well have stored.
   pictureReport_.setFileName(JoinPath(pictureFolder_, kPictureReportName));
   if (pictureReport_.exists()) pictureReport_.remove();
+  PrepareSpool();
 
   // The run's four texts, asked for in this order; with items in flight
   // they are all sent at once.
@@ -316,26 +375,44 @@ bool ExportRun::Prepare() {
   const auto text = [&](int k) { return ctx_.http.FetchPageText(textAddresses.at(k), kLongWait); };
   texts_.skuFieldList = text(0);
 
-  csv_.setFileName(csvPath_);
-  // Unbuffered: a record is on disk, or known not to be, when write returns.
-  if (!csv_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
-      csv_.write("\xFF\xFE", 2) != 2 || !csv_.flush()) {
-    // Rows that cannot be written would be counted as exported: stop before
-    // the first item instead.
-    csv_.close();
-    failures_.close();
-    ctx_.http.DropPrefetches();
-    ui_.Message(kCsvNotCreated + csvPath_);
-    result_.stop = ExportResult::Stop::CsvNotCreated;
-    result_.path = csvPath_;
-    return false;
-  }
-
   Report(ExportProgress());
   texts_.pictureTagMarker = text(1);
   texts_.mainFieldList = text(2);
   texts_.pictureSpaceMarker = text(3);
   return true;
+}
+
+bool ExportRun::StopBeforeFirstItem(ExportResult::Stop why, const QString& path,
+                                    const QString& message) {
+  ctx_.http.DropPrefetches();
+  ui_.Message(message + path);
+  result_.stop = why;
+  result_.path = path;
+  return false;
+}
+
+// Answers fetched ahead of a run that was killed are of no use: whatever
+// the spool folder holds, and any spool file an older run left beside the
+// pictures, goes before this run spools its own. The lock makes sure no
+// other run is using them.
+void ExportRun::PrepareSpool() {
+  const QString spool = JoinPath(pictureFolder_, kSpoolFolderName);
+  QDir picture(pictureFolder_);
+  for (const QString& stale :
+       picture.entryList({QStringLiteral(".ahead-*")}, QDir::Files | QDir::Hidden | QDir::System))
+    picture.remove(stale);
+  RemoveSpool();
+  if (inFlight_ > 1 && QDir().mkdir(spool)) ctx_.http.SetSpoolFolder(spool);
+}
+
+void ExportRun::RemoveSpool() {
+  const QString spool = JoinPath(pictureFolder_, kSpoolFolderName);
+  const QFileInfo info(spool);
+  // A link of that name is removed, never followed.
+  if (info.isSymLink() || info.isFile())
+    QFile::remove(spool);
+  else if (info.isDir())
+    QDir(spool).removeRecursively();
 }
 
 // A record that cannot be written whole (a full disk) is taken back out, so
@@ -344,7 +421,8 @@ bool ExportRun::WriteCsv(const QString& text) {
   QStringEncoder encoder(QStringConverter::Utf16LE);
   const QByteArray bytes = encoder.encode(text);
   const qint64 before = csv_.pos();
-  if (csv_.write(bytes) == bytes.size() && csv_.flush()) return true;
+  if (MayWrite(csvPath_, bytes.size()) && csv_.write(bytes) == bytes.size() && csv_.flush())
+    return true;
   csv_.resize(before);
   csv_.seek(before);
   return false;
@@ -352,7 +430,8 @@ bool ExportRun::WriteCsv(const QString& text) {
 
 bool ExportRun::WriteFailure(const QString& address) {
   const QByteArray line = GbkLine(address);
-  return failures_.write(line) == line.size() && failures_.flush();
+  return failures_.isOpen() && MayWrite(failures_.fileName(), line.size()) &&
+         failures_.write(line) == line.size() && failures_.flush();
 }
 
 bool ExportRun::WritePictureReport(const QList<PictureFailure>& failures) {
@@ -362,7 +441,9 @@ bool ExportRun::WritePictureReport(const QList<PictureFailure>& failures) {
     return false;
   for (const PictureFailure& failure : failures) {
     const QByteArray line = GbkLine(failure.item + QLatin1Char('\t') + failure.picture);
-    if (pictureReport_.write(line) != line.size()) return false;
+    if (!MayWrite(pictureReport_.fileName(), line.size()) ||
+        pictureReport_.write(line) != line.size())
+      return false;
   }
   return pictureReport_.flush();
 }
@@ -370,20 +451,24 @@ bool ExportRun::WritePictureReport(const QList<PictureFailure>& failures) {
 void ExportRun::Stop(ExportResult::Stop why, const QString& path, int firstNotReached) {
   result_.stop = why;
   result_.path = path;
+  // On a full disk the answers fetched ahead hold the space the failure
+  // list needs: they go first.
+  DropSpool();
   for (int i = firstNotReached; i < ctx_.items.Count(); ++i) {
     ++result_.notReached;
     ++result_.failed;
     // The failure list may be the file that refused: what it does not take
     // is still counted and named by the closing message.
-    WriteFailure(
-        ItemPageAddress(TrimBlanks(ItemList::EntryId(ctx_.items.At(i))), ctx_.config.ItemHost()));
+    if (!WriteFailure(ItemPageAddress(TrimBlanks(ItemList::EntryId(ctx_.items.At(i))),
+                                      ctx_.config.ItemHost())))
+      ++result_.unrecorded;
   }
 }
 
 void ExportRun::FetchAhead() {
   // One at a time nothing is sent ahead. An answer that comes in while
   // items are being sent only counts; the loop below goes on.
-  if (inFlight_ <= 1 || fetchingAhead_) return;
+  if (inFlight_ <= 1 || fetchingAhead_ || !RoomToFetchAhead()) return;
   fetchingAhead_ = true;
   fetchedAhead_ = std::max(fetchedAhead_, writing_);
   // The item about to be written is needed now, in flight or not.
@@ -418,7 +503,7 @@ void ExportRun::ArrivedAhead(int index) {
 // The pictures the item would fetch with the options now; what the options
 // make different by the time the item is gathered is fetched then.
 void ExportRun::FetchPicturesAhead(int index, const QString& answer) {
-  if (answer.isEmpty()) return;
+  if (answer.isEmpty() || !RoomToFetchAhead()) return;
   const ItemAnswer item(answer);
   const ExportOptions options = options_();
   // A picture that fails is sent once more after the pause of its retry.
@@ -599,7 +684,8 @@ bool ExportRun::Write(const GatheredItem& item, int index) {
   // The Paipai description file is written with the row, whether the row
   // is then taken or not.
   if (!item.descriptionFile.isEmpty() &&
-      !WriteGbkFile(JoinPath(pictureFolder_, item.descriptionFile), item.descriptionText)) {
+      (!MayWrite(JoinPath(pictureFolder_, item.descriptionFile), item.descriptionText.size()) ||
+       !WriteGbkFile(JoinPath(pictureFolder_, item.descriptionFile), item.descriptionText))) {
     Stop(ExportResult::Stop::WriteFailed, JoinPath(pictureFolder_, item.descriptionFile), index);
     return false;
   }
@@ -611,6 +697,9 @@ bool ExportRun::Write(const GatheredItem& item, int index) {
   }
   ++result_.failed;
   if (!WriteFailure(item.address)) {
+    // Freed space may take the line after all.
+    DropSpool();
+    if (!WriteFailure(item.address)) ++result_.unrecorded;
     Stop(ExportResult::Stop::WriteFailed, failures_.fileName(), index + 1);
     return false;
   }
@@ -625,7 +714,8 @@ bool ExportRun::Write(const GatheredItem& item, int index) {
 
 QString ExportRun::Download(const QString& address, const QString& target) {
   QString type = ctx_.http.DownloadFile(address, target);
-  if (type.isEmpty() && !ctx_.closing) {
+  // A picture that is gone stays gone: no pause, no second try.
+  if (type.isEmpty() && !ctx_.closing && !IsPermanentFailure(ctx_.http.LastDownloadStatus())) {
     // A retry sent ahead has had its pause.
     if (!ctx_.http.DownloadSentAhead(address))
       PauseFor(ctx_.config.Millis(QStringLiteral("export/picture_retry_ms")));
@@ -689,7 +779,16 @@ void ExportRun::DownloadDescriptionPictures(ItemWork& work, const QStringList& a
         if (address.contains(texts_.pictureSpaceMarker))
           replacements.Add(address, layout == Layout::Paipai ? QString() : placeholder);
       }
-      if (work.options.pictures.watermark) WatermarkDescriptionPicture(ctx_, storedPath);
+      // "使用水印": a picture left alone (too large, a PNG, not stored) stays
+      // as downloaded; one whose JPEG cannot be written keeps its downloaded
+      // bytes and is reported.
+      if (work.options.pictures.watermark &&
+          WatermarkPictureFile(storedPath, *WatermarkOf(work.options),
+                               ctx_.config.Text(QStringLiteral("watermark/statistics_host"))) ==
+              WatermarkOutcome::WriteFailed) {
+        ++result_.watermarkFailed;
+        item.failedPictures.append({item.address, TrimBlanks(address)});
+      }
     }
     ui_.Pump();
   }
@@ -732,14 +831,18 @@ void ExportRun::Finish() {
   }
   if (result_.stop == ExportResult::Stop::WriteFailed)
     message = kWriteFailed + result_.path + QLatin1Char('\n') + message;
+  if (result_.unrecorded > 0) message += QLatin1Char('\n') + kUnrecorded.arg(result_.unrecorded);
+  const QStringList adjusted = ctx_.config.Adjusted();
+  if (!adjusted.isEmpty())
+    message += QLatin1Char('\n') + kSettingsAdjusted + adjusted.join(QStringLiteral("，"));
   ui_.Message(message);
 }
 
 }  // namespace
 
 ExportResult ExportItems(AppContext& context, const ExportOptionsSource& options,
-                         const ExportProgressCallback& progress) {
-  return ExportRun(context, options, progress).Run();
+                         const ExportProgressCallback& progress, const ExportDisk& disk) {
+  return ExportRun(context, options, progress, disk).Run();
 }
 
 }  // namespace rivulo

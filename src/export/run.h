@@ -13,10 +13,13 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "export/options.h"
+#include "export/paths.h"
 #include "platform/priceoptions.h"
 #include "settings/replacement.h"
+#include "watermark/render.h"
 
 namespace rivulo {
 
@@ -41,6 +44,9 @@ struct ExportOptions {
   bool removeLinks = false;  // remove item links from descriptions
   OwnShop ownShop;
   ReplacementPairs pairs;  // the replacement pairs in force
+  // The watermark of "使用水印", loaded once; when the source leaves it
+  // empty the run loads the one in force once, at its first picture.
+  std::shared_ptr<const Watermark> watermark;
 };
 using ExportOptionsSource = std::function<ExportOptions()>;
 
@@ -72,6 +78,7 @@ struct ExportResult {
     WrongExtension,  // the CSV path does not end in ".csv"; nothing touched
     FolderNotMade,   // the picture folder (and so the failure list) cannot be made
     CsvNotCreated,
+    Locked,       // another run is making the same pack; nothing touched
     WriteFailed,  // a file of the pack refused a write; `path` names it
     Closed,       // the program was closed during the run
   };
@@ -79,23 +86,39 @@ struct ExportResult {
   int exported = 0;    // rows written
   int failed = 0;      // items that went to the failure list, those not reached included
   int notReached = 0;  // entries after an early stop
+  // Failed entries whose line the failure list did not take (a full disk):
+  // they are in no file, only counted here and in the closing message.
+  int unrecorded = 0;
+  // Pictures whose watermarked JPEG could not be written: they keep their
+  // downloaded bytes and are in the picture report.
+  int watermarkFailed = 0;
   QList<PictureFailure> failedPictures;
   Stop stop = Stop::None;
   QString path;  // the file or folder a stop names
 
   bool StoppedBeforeFirstItem() const {
     return stop == Stop::WrongExtension || stop == Stop::FolderNotMade ||
-           stop == Stop::CsvNotCreated;
+           stop == Stop::CsvNotCreated || stop == Stop::Locked;
   }
   // Every item a row, every picture stored, no early stop.
   bool Complete() const { return stop == Stop::None && failed == 0 && failedPictures.isEmpty(); }
 };
 
+// What the run asks of the disk of the data pack. Left empty, every write
+// is tried and the free space is what the file system reports; tests give a
+// small disk here.
+struct ExportDisk {
+  // Whether `bytes` more may be written to the file at `path`.
+  std::function<bool(const QString& path, qint64 bytes)> mayWrite;
+  // The bytes free on the disk that holds `folder`.
+  std::function<qint64(const QString& folder)> freeBytes;
+};
+
 // Runs the export from the start to its closing message.
 ExportResult ExportItems(AppContext& context, const ExportOptionsSource& options,
-                         const ExportProgressCallback& progress = {});
+                         const ExportProgressCallback& progress = {}, const ExportDisk& disk = {});
 
-// Names of the files the run writes into the picture folder.
-inline const QString kPictureReportName = QStringLiteral("未下载成功的图片.txt");
+// The lock beside the CSV file: one run per pack at a time.
+inline QString ExportLockPath(const QString& csvPath) { return csvPath + QLatin1String(".lock"); }
 
 }  // namespace rivulo

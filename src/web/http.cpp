@@ -339,7 +339,7 @@ void Http::Settle(const std::shared_ptr<Pending>& pending, bool ok, int status, 
   if (pending->reply) pending->reply.release()->deleteLater();
   --onWire_;
   if (pending->waiter) pending->waiter->quit();
-  if (pending->retryAfter.count() > 0 &&
+  if (pending->retryAfter.count() > 0 && !(ok && IsPermanentFailure(status)) &&
       (!ok || pending->body.isEmpty() || status >= 400 || PictureTypeOf(pending->body).isEmpty()))
     RetryLater(pending);
   const PrefetchDone done = std::move(pending->done);
@@ -476,6 +476,7 @@ QString Http::DownloadFile(const QString& address, const QString& targetPath) {
   bool ok = false;
   int status = 0;
   const QByteArray body = Fetch(bare, kLongWait, fileBytes_, &ok, &status);
+  lastDownloadStatus_ = ok ? status : 0;
   if (!ok || body.isEmpty()) return QString();
 
   QString type = PictureTypeOf(body);

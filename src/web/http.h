@@ -33,6 +33,10 @@ QString PictureTypeOf(const QByteArray& body);
 // Decodes bytes by character-set name ("utf-8", "GBK").
 QString DecodeBytes(const QByteArray& bytes, const QString& charset);
 
+// An answer that a second try would only repeat: the address is gone (404,
+// 410). A dropped connection, a time-out or a server error may pass.
+inline bool IsPermanentFailure(int status) { return status == 404 || status == 410; }
+
 class FinalAddressResolver;
 
 constexpr qint64 kDefaultPageBytes = 16 * 1024 * 1024;
@@ -74,6 +78,8 @@ class Http : public QObject {
   // picture. An ".exe" or ".rar" is stored whatever the status.
   // The file is written through a temporary file renamed into place.
   QString DownloadFile(const QString& address, const QString& targetPath);
+  // The HTTP status of the last DownloadFile's answer; 0 when none came.
+  int LastDownloadStatus() const { return lastDownloadStatus_; }
 
   // The address a browser engine shows after loading `address` and following
   // its redirects, page-script redirects included; "" unless the address
@@ -175,6 +181,7 @@ class Http : public QObject {
   ResolverFactory resolverFactory_;
   quint64 requestsSent_ = 0;
   bool lastTooLong_ = false;
+  int lastDownloadStatus_ = 0;
 };
 
 // Loads an address in a browser engine and reports the final address.

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -385,6 +386,21 @@ class TestCli : public QObject {
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains("无法创建图片文件夹："), qPrintable(run.err));
     QVERIFY(!QFileInfo::exists(out.filePath("pack.csv")));
+  }
+
+  // A pack another run is making is refused before anything is written,
+  // with status 2.
+  void lockedPackRefused() {
+    QTemporaryDir out;
+    QLockFile other(out.filePath("pack.csv.lock"));
+    QVERIFY(other.tryLock());
+    const Run run = Cli(CliArgs({"--item", ItemAddress("40718263520"), "--layout", "4x", "--csv",
+                                 out.filePath("pack.csv")}));
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains("这个数据包正在由另一次导出制作，请等它结束后再导出："),
+             qPrintable(run.err));
+    QVERIFY(!QFileInfo::exists(out.filePath("pack.csv")));
+    QVERIFY(!QFileInfo::exists(out.filePath("pack")));
   }
 
   // --watermark draws the watermark of "setsy.txt" into the description

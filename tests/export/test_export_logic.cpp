@@ -193,6 +193,37 @@ class TestExportLogic : public QObject {
     QCOMPARE(names.ItemFolder("aBC", "5"), QString("aBC_5"));
     QCOMPARE(names.ItemFolder("同名", "x/.."), "同名_" + Md5Lower("x/.."));
     QCOMPARE(names.ItemFolder(kFailureListName, "6"), kFailureListName + "_6");
+  }
+
+  // No item folder takes the name of a file the run writes, whichever item
+  // comes first: the run's reports, the spool, the lock, a main picture
+  // ("md5.tbi", "{md5}.JPG"), a Paipai description file, a picture file,
+  // the add action's reports.
+  void runNamesReserved_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("folder");
+    const QString md5 = Md5Lower("http://p/main.jpg");
+    QTest::newRow("failure list") << kFailureListName << kFailureListName + "_7";
+    QTest::newRow("picture report") << kPictureReportName << kPictureReportName + "_7";
+    QTest::newRow("spool") << kSpoolFolderName << kSpoolFolderName + "_7";
+    QTest::newRow("spool file") << ".ahead-Xy12Ab" << "宝贝7";
+    QTest::newRow("lock") << "shop1.csv.lock" << "shop1.csv.lock_7";
+    QTest::newRow("main picture") << md5 + ".tbi" << md5 + ".tbi_7";
+    QTest::newRow("main picture, upper case") << md5.toUpper() + ".TBI" << md5.toUpper() + ".TBI_7";
+    QTest::newRow("Paipai main picture") << "{" + md5 + "}.JPG" << "{" + md5 + "}.JPG_7";
+    QTest::newRow("Paipai description") << "{" + md5 + "}.htm" << "{" + md5 + "}.htm_7";
+    QTest::newRow("picture file") << "T1same.jpg" << "T1same.jpg_7";
+    QTest::newRow("unread pages") << "未读取成功的列表页.txt" << "未读取成功的列表页.txt_7";
+    QTest::newRow("overflow") << "超出的网址12.txt" << "超出的网址12.txt_7";
+    QTest::newRow("plain title") << "连衣裙.2024" << "连衣裙.2024";
+  }
+  void runNamesReserved() {
+    QFETCH(QString, title);
+    QFETCH(QString, folder);
+    RunNames names;
+    names.Reserve("shop1.csv.lock");
+    QCOMPARE(names.ItemFolder(title, "7"), folder);
+    QCOMPARE(names.ItemFolder(title, "7"), folder);
 
     const QString a = "http://p/A/T1same.jpg";
     const QString b = "http://p/B/t1SAME.JPEG";
@@ -429,6 +460,25 @@ class TestExportLogic : public QObject {
                       PriceOptions(), shop);
     const QStringList got{v[2], v[4], v[5], v[11], v[12], v[13], v[14], v[30]};
     QCOMPARE(got, expected);
+  }
+
+  // The merchant code comes with its entities escaped: decoded first, then
+  // made file-safe.
+  void merchantCodeDecoded_data() {
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("quotes") << "DHP&quot;01&quot;" << "DHP01";
+    QTest::newRow("ampersand") << "A&amp;B" << "AB";
+    QTest::newRow("less than") << "x&lt;1" << "x1";
+    QTest::newRow("plain") << "SKU-01" << "SKU-01";
+  }
+  void merchantCodeDecoded() {
+    QFETCH(QString, read);
+    QFETCH(QString, code);
+    QStringList v = SampleRead();
+    v[41] = read;
+    RewriteMainValues(v, ItemFacts(), Layout::Assistant4, PriceOptions(), OwnShop());
+    QCOMPARE(v[41], code);
   }
 
   void rewritePriceAndStock() {

@@ -11,12 +11,17 @@
 // (then review them).
 #include <sys/resource.h>
 
+#include <QLockFile>
+#include <QProcess>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QSysInfo>
 #include <QtTest>
 #include <csignal>
 
+#include "export/layouts.h"
 #include "export/paths.h"
+#include "export/pictures.h"
 #include "export/run.h"
 #include "front/control_actions.h"
 #include "sandbox/gateway.h"
@@ -70,6 +75,15 @@ QStringList Listing(const QString& folder) {
   out.sort();
   return out;
 }
+
+// Every file below `folder` with its bytes ("" for folders).
+QMap<QString, QByteArray> PackFiles(const QString& folder) {
+  QMap<QString, QByteArray> files;
+  for (const QString& entry : Listing(folder))
+    files[entry] = entry.endsWith('/') ? QByteArray() : ReadBytes(JoinPath(folder, entry));
+  return files;
+}
+
 
 // The first line where two texts differ, for a readable failure.
 QString FirstDifference(const QString& got, const QString& want) {
@@ -824,6 +838,21 @@ class TestExportRun : public QObject {
     QCOMPARE(QDir(JoinPath(f.PictureFolderPath(), "春装新款韩版修身连衣裙")).entryList(QDir::Files).size(), 1);
   }
 
+  // A cap at the end of its type is taken as the largest the program
+  // works with: every description picture is stored, and the closing
+  // message names the setting once.
+  void descriptionPictureCapAtItsEnd() {
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    f.ctx->config.Set("export/description_pictures", "2147483647");
+    f.AddEntries({kCatalogEntries.first()});
+    f.ui->SetText("Text1", f.CsvPath());
+    RunExport(*f.ctx);
+    QCOMPARE(f.ui->messages.size(), 1);
+    QCOMPARE(f.ui->messages.first().count("export/description_pictures=2147483647→100000"), 1);
+    QVERIFY(QDir(JoinPath(f.PictureFolderPath(), "春装新款韩版修身连衣裙")).entryList(QDir::Files).size() > 1);
+  }
+
   // A comma in the CSV file's folder reaches the description through its
   // picture references: the description column is still quoted once.
   void commaInCsvFolder_data() {
@@ -906,6 +935,321 @@ class TestExportRun : public QObject {
     QCOMPARE(got.keys(), expected.keys());
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
       QVERIFY2(got.value(it.key()) == it.value(), qPrintable(it.key() + " differs"));
+  }
+
+  // One pack, one run: while another run holds the pack's lock, a second
+  // one is refused before it touches anything; a lock left by a run that
+  // was killed names a process that is gone and is taken over.
+  void onePackOneRun_data() {
+    QTest::addColumn<bool>("held");
+    QTest::newRow("held by a live run") << true;
+    QTest::newRow("left by a killed run") << false;
+  }
+  void onePackOneRun() {
+    QFETCH(bool, held);
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    f.AddEntries({kCatalogEntries[2]});
+    f.ui->SetText("Text1", f.CsvPath());
+    f.ui->SetChecked("Check6", true);
+    RunExport(*f.ctx);
+    const QMap<QString, QByteArray> before = PackFiles(f.outDir);
+
+    QLockFile other(ExportLockPath(f.CsvPath()));
+    if (held) {
+      QVERIFY(other.tryLock());
+    } else {
+      // A process that ends once its input does: its number is known
+      // while it runs, and then names no process.
+      QProcess gone;
+      gone.start("cat");
+      QVERIFY(gone.waitForStarted());
+      const qint64 pid = gone.processId();
+      gone.closeWriteChannel();
+      QVERIFY(gone.waitForFinished());
+      const QByteArray info = QByteArray::number(pid) + "\nrivulo\n" +
+                              QSysInfo::machineHostName().toUtf8() + "\n" +
+                              QSysInfo::machineUniqueId() + "\n" + QSysInfo::bootUniqueId() +
+                              "\n";
+      QVERIFY(WriteBytes(ExportLockPath(f.CsvPath()), info));
+    }
+    f.ui->messages.clear();
+    const size_t calls = f.GatewayCalls();
+    const ExportResult result = RunExport(*f.ctx);
+    if (held) {
+      QCOMPARE(result.stop, ExportResult::Stop::Locked);
+      QVERIFY(result.StoppedBeforeFirstItem());
+      QCOMPARE(f.ui->messages,
+               QStringList({"这个数据包正在由另一次导出制作，请等它结束后再导出：" + f.CsvPath()}));
+      QCOMPARE(f.GatewayCalls(), calls);
+      other.unlock();
+      QCOMPARE(PackFiles(f.outDir), before);
+    } else {
+      QCOMPARE(result.stop, ExportResult::Stop::None);
+      QCOMPARE(result.exported, 1);
+      QVERIFY(!QFileInfo::exists(ExportLockPath(f.CsvPath())));
+    }
+  }
+
+  // A run that cannot create its CSV file stops before anything else:
+  // the failure list and the picture report of the run before are left
+  // byte for byte.
+  void csvCannotBeOpenedKeepsReports() {
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    f.AddEntries(kCatalogEntries);
+    f.ui->SetText("Text1", f.CsvPath());
+    RunExport(*f.ctx);
+    const QString failures = JoinPath(f.PictureFolderPath(), kFailureListName);
+    const QString report = JoinPath(f.PictureFolderPath(), kPictureReportName);
+    QVERIFY(!ReadBytes(failures).isEmpty());
+    QVERIFY(!ReadBytes(report).isEmpty());
+    QVERIFY(QFile::remove(f.CsvPath()));
+    QVERIFY(QDir().mkdir(f.CsvPath()));
+    const QMap<QString, QByteArray> before = PackFiles(f.PictureFolderPath());
+    f.ui->messages.clear();
+    const ExportResult result = RunExport(*f.ctx);
+    QCOMPARE(result.stop, ExportResult::Stop::CsvNotCreated);
+    QCOMPARE(f.ui->messages, QStringList({"无法创建CSV文件：" + f.CsvPath()}));
+    QCOMPARE(PackFiles(f.PictureFolderPath()), before);
+    QVERIFY(!QFileInfo::exists(ExportLockPath(f.CsvPath())));
+  }
+
+  // Titles that are the names of the run's own files, of another item's
+  // main picture, of a Paipai description file or of the spool: each item
+  // gets a folder of another name, every file of the run stays a file, and
+  // a failed picture after them still goes to the picture report.
+  void titlesTakeNoRunFileName_data() { LayoutRows(); }
+  void titlesTakeNoRunFileName() {
+    QFETCH(QString, option);
+    auto item = [](const QString& id, const QString& desc, const QString& main) {
+      return "{\"num_iid\": \"" + id + "\", \"title\": \"t" + id +
+             "\", \"price\": \"1.00\", \"desc\": \"<p>item " + id + "</p>" + desc +
+             "\", \"item_imgs\": [{\"url\": \"${picspace}/bao/" + main + "\"}]}";
+    };
+    const QStringList items = {
+        item("9201", "<img src=\\\"${picspace}/imgextra/A/a.jpg\\\">", "main9201.jpg"),
+        item("9202", "<img src=\\\"${picspace}/imgextra/B/b.jpg\\\">", "main9202.jpg"),
+        item("9203", "<img src=\\\"${picspace}/imgextra/C/c.jpg\\\">", "main9203.jpg"),
+        item("9204", "<img src=\\\"${picspace}/imgextra/D/d.jpg\\\">", "main9204.jpg"),
+        item("9205", "<img src=\\\"${picspace}/imgextra/E/e.jpg\\\">", "main9205.jpg"),
+        item("9206",
+             "<img src=\\\"${picspace}/imgextra/F/f.jpg\\\">"
+             "<img src=\\\"${picspace}/imgextra/broken.jpg\\\">",
+             "main9206.jpg"),
+    };
+    sandbox::WorldOptions options;
+    options.catalogJson = CatalogOf(items, "9201");
+    Fixture f;
+    QVERIFY2(f.Start(options), qPrintable(f.error));
+    const QString picspace = f.world.CatalogVariables().value("picspace");
+    const QString mainOfFirst = picspace + "/bao/main9201.jpg";
+    f.AddEntries({{"9201", kPictureReportName},
+                  {"9202", MainPictureFileName(mainOfFirst)},
+                  {"9203", PaipaiPictureName(mainOfFirst) + "JPG"},
+                  {"9204", kFailureListName},
+                  {"9205", kSpoolFolderName},
+                  {"9206", PaipaiDescriptionFileName("9201", kPictureReportName)}});
+    f.ui->SetText("Text1", f.CsvPath());
+    f.ui->SetChecked(option, true);
+    f.ctx->config.Set("export/items_in_flight", "4");
+    const ExportResult result = RunExport(*f.ctx);
+    QCOMPARE(result.stop, ExportResult::Stop::None);
+    QCOMPARE(result.exported, 6);
+    QCOMPARE(result.failedPictures.size(), 1);
+    for (const QString& name : {kPictureReportName, kFailureListName})
+      QVERIFY2(QFileInfo(JoinPath(f.PictureFolderPath(), name)).isFile(), qPrintable(name));
+    QCOMPARE(ReadBytes(JoinPath(f.PictureFolderPath(), kPictureReportName)).count("\r\n"), 1);
+    QVERIFY(!QFileInfo::exists(JoinPath(f.PictureFolderPath(), kSpoolFolderName)));
+    // Every main picture is a file, whatever the titles.
+    const QDir pictures(f.PictureFolderPath());
+    const QStringList files = pictures.entryList(QDir::Files | QDir::Hidden);
+    int mains = 0;
+    for (const QString& file : files)
+      if (QRegularExpression("^(\\{[0-9a-f]{32}\\}\\.JPG|[0-9a-f]{32}\\.tbi)$").match(file).hasMatch())
+        ++mains;
+    QCOMPARE(mains, 6);
+    for (const QString& folder : pictures.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+      QVERIFY2(QRegularExpression("_92\\d\\d$").match(folder).hasMatch(), qPrintable(folder));
+  }
+
+  // A disk that fills in the middle of a run with items in flight: the
+  // pictures waiting ahead are removed first, then every entry not
+  // exported is written to the failure list; when even that is refused,
+  // the closing message says how many are in no file.
+  void fullDiskLosesNoEntry_data() {
+    QTest::addColumn<bool>("roomForFailures");
+    QTest::newRow("room after the spool") << true;
+    QTest::newRow("nothing more") << false;
+  }
+  void fullDiskLosesNoEntry() {
+    QFETCH(bool, roomForFailures);
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    constexpr int kEntries = 20;
+    for (int i = 0; i < kEntries; ++i) f.AddEntries({kCatalogEntries[i % 5]});
+    f.ui->SetText("Text1", f.CsvPath());
+    f.ui->SetChecked("Option3", true);
+    f.ctx->config.Set("export/items_in_flight", "8");
+    // The pack's size when it is whole: the disk then takes half the rows.
+    RunExport(*f.ctx);
+    const qint64 csvWhole = QFileInfo(f.CsvPath()).size();
+    QDir(f.PictureFolderPath()).removeRecursively();
+    QFile::remove(f.CsvPath());
+    f.ui->messages.clear();
+
+    bool full = false;
+    ExportDisk disk;
+    disk.mayWrite = [&](const QString& path, qint64 bytes) {
+      if (path == f.CsvPath() && QFileInfo(path).size() + bytes > csvWhole / 2) full = true;
+      if (!full) return true;
+      if (!roomForFailures) return false;
+      // The failure list fits once the spool is gone.
+      const bool spoolGone = !QFileInfo::exists(JoinPath(f.PictureFolderPath(), kSpoolFolderName));
+      return path != f.CsvPath() && spoolGone;
+    };
+    const ExportResult result = ExportItems(
+        *f.ctx, [&] { return ExportOptionsFromControls(*f.ctx); }, {}, disk);
+    QCOMPARE(result.stop, ExportResult::Stop::WriteFailed);
+    const int rows = int(FromUtf16(ReadBytes(f.CsvPath()).mid(2)).count('\r'));
+    const int lines =
+        int(ReadBytes(JoinPath(f.PictureFolderPath(), kFailureListName)).count("\r\n"));
+    QVERIFY(rows > 0);
+    QCOMPARE(rows, result.exported);
+    QCOMPARE(result.exported + result.failed, kEntries);
+    QCOMPARE(lines + result.unrecorded, result.failed);
+    QVERIFY(!QFileInfo::exists(JoinPath(f.PictureFolderPath(), kSpoolFolderName)));
+    if (roomForFailures) {
+      QCOMPARE(result.unrecorded, 0);
+      QCOMPARE(rows + lines, kEntries);
+    } else {
+      QVERIFY(result.unrecorded > 0);
+      QVERIFY2(f.ui->messages.last().endsWith(
+                   QString("磁盘已满，有%1个未下载成功的商品网址没有记录到未下载成功的商品网址.txt")
+                       .arg(result.unrecorded)),
+               qPrintable(f.ui->messages.last()));
+    }
+  }
+
+  // Below the free space of "export/min_free_bytes" nothing is fetched
+  // ahead: no picture waits on disk, and the pack is whole all the same.
+  void lowDiskStopsFetchingAhead() {
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    for (int i = 0; i < 10; ++i) f.AddEntries({kCatalogEntries[i % 5]});
+    f.ui->SetText("Text1", f.CsvPath());
+    f.ctx->config.Set("export/items_in_flight", "8");
+    int asked = 0;
+    qint64 held = 0;
+    ExportDisk disk;
+    disk.freeBytes = [&](const QString& folder) {
+      ++asked;
+      return folder == f.PictureFolderPath() ? qint64(1024) : qint64(-1);
+    };
+    const ExportResult result = ExportItems(
+        *f.ctx, [&] { return ExportOptionsFromControls(*f.ctx); },
+        [&](const ExportProgress& p) {
+          if (p.phase == ExportProgress::Phase::Item)
+            held = std::max(held, f.ctx->http.SpooledBytes() + f.ctx->http.PrefetchedBytes());
+        },
+        disk);
+    QVERIFY(asked > 0);
+    QCOMPARE(held, qint64(0));
+    QCOMPARE(result.exported, 8);
+    QCOMPARE(result.failed, 2);
+  }
+
+  // What a killed run left of its spool is removed when the next run on
+  // the pack starts, and a link in the spool's place is removed without
+  // following it.
+  void staleSpoolRemoved_data() {
+    QTest::addColumn<bool>("link");
+    QTest::newRow("files") << false;
+    QTest::newRow("a link to another folder") << true;
+  }
+  void staleSpoolRemoved() {
+    QFETCH(bool, link);
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    const QString pictures = f.PictureFolderPath();
+    const QString spool = JoinPath(pictures, kSpoolFolderName);
+    const QString elsewhere = JoinPath(f.tmp.path(), "elsewhere");
+    QVERIFY(QDir().mkpath(pictures));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(WriteBytes(JoinPath(elsewhere, "keep.txt"), "keep"));
+    QVERIFY(WriteBytes(JoinPath(pictures, ".ahead-Ab12Cd"), "old"));
+    if (link) {
+      QVERIFY(QFile::link(elsewhere, spool));
+    } else {
+      QVERIFY(QDir().mkpath(spool));
+      for (int i = 0; i < 3; ++i)
+        QVERIFY(WriteBytes(JoinPath(spool, ".ahead-x" + QString::number(i)), "old"));
+    }
+    f.AddEntries({kCatalogEntries[0], kCatalogEntries[2]});
+    f.ui->SetText("Text1", f.CsvPath());
+    f.ctx->config.Set("export/items_in_flight", "1");
+    const ExportResult result = RunExport(*f.ctx);
+    QCOMPARE(result.exported, 2);
+    QVERIFY(!QFileInfo::exists(JoinPath(pictures, ".ahead-Ab12Cd")));
+    QVERIFY(!QFileInfo(spool).exists() && !QFileInfo(spool).isSymLink());
+    QCOMPARE(ReadBytes(JoinPath(elsewhere, "keep.txt")), QByteArray("keep"));
+  }
+
+  // "使用水印": the watermark in force is loaded once for the run, not
+  // once per picture.
+  void watermarkLoadedOncePerRun() {
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    int loads = 0;
+    f.ctx->watermarkInForce = [&] {
+      ++loads;
+      return LoadWatermark(f.appDir);
+    };
+    f.AddEntries(kCatalogEntries);
+    f.ui->SetText("Text1", f.CsvPath());
+    f.ui->SetChecked("Check4", true);
+    int pictures = 0;
+    const ExportResult result = ExportItems(
+        *f.ctx, [&] { return ExportOptionsFromControls(*f.ctx); },
+        [&](const ExportProgress& p) {
+          if (p.phase == ExportProgress::Phase::Picture) ++pictures;
+        });
+    QVERIFY(pictures > 2);
+    QCOMPARE(result.exported, 4);
+    QCOMPARE(loads, 1);
+  }
+
+  // A picture that is gone (404) is asked once: no pause, no second try.
+  // A picture whose answer is an error page of status 200 is still tried
+  // twice (pictureRetriedOnce covers the 5xx).
+  void gonePictureAskedOnce_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("inFlight");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("404, one at a time") << "/bao/gone9301" << 1 << 1;
+    QTest::newRow("404, in flight") << "/bao/gone9301" << 4 << 1;
+    QTest::newRow("error page, one at a time") << "/bao/broken9301.jpg" << 1 << 2;
+    QTest::newRow("error page, in flight") << "/bao/broken9301.jpg" << 4 << 2;
+  }
+  void gonePictureAskedOnce() {
+    QFETCH(QString, path);
+    QFETCH(int, inFlight);
+    QFETCH(int, requests);
+    const QStringList items = {
+        "{\"num_iid\": \"9301\", \"title\": \"gone picture\", \"price\": \"1.00\", \"desc\": "
+        "\"<p>gone</p>\", \"item_imgs\": [{\"url\": \"${picspace}" + path + "\"}]}"};
+    sandbox::WorldOptions options;
+    options.catalogJson = CatalogOf(items, "9301");
+    Fixture f;
+    // A pause long enough to be told from none, never waited on by the test.
+    QVERIFY2(f.Start(options, {{"export/picture_retry_ms", "1"}}), qPrintable(f.error));
+    f.AddEntries({{"9301", "gone picture"}});
+    f.ui->SetText("Text1", f.CsvPath());
+    f.ctx->config.Set("export/items_in_flight", QString::number(inFlight));
+    f.world.PictureSpace().ClearRequests();
+    const ExportResult result = RunExport(*f.ctx);
+    QCOMPARE(result.failed, 1);
+    QCOMPARE(int(f.world.PictureSpace().RequestCount()), requests);
   }
 
   void hostileInput_data() {

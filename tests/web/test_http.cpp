@@ -129,16 +129,20 @@ class TestHttp : public QObject {
   // A download sent ahead is what the next download of its address takes:
   // no second request, the same file stored. Two sent ahead for one address
   // are taken in turn; one that could not be stored is sent once more after
-  // its pause, and that retry is what the next download of it takes.
+  // its pause, and that retry is what the next download of it takes. An
+  // address that is gone (404, 410) is not sent again.
   void prefetchDownload_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("stored");
-    QTest::newRow("picture") << "/pictures/photo.jpg" << true;
-    QTest::newRow("error status") << "/status/404" << false;
+    QTest::addColumn<bool>("retried");
+    QTest::newRow("picture") << "/pictures/photo.jpg" << true << false;
+    QTest::newRow("error status") << "/status/500" << false << true;
+    QTest::newRow("gone") << "/status/404" << false << false;
   }
   void prefetchDownload() {
     QFETCH(QString, path);
     QFETCH(bool, stored);
+    QFETCH(bool, retried);
     http_->PrefetchDownload(Url(path), milliseconds(20));
     http_->PrefetchDownload(Url(path), milliseconds(20));
     for (const QString& name : {QStringLiteral("a.tbi"), QStringLiteral("b.tbi")}) {
@@ -148,12 +152,14 @@ class TestHttp : public QObject {
         QCOMPARE(ReadAll(Target(name)), Served(path));
         continue;
       }
+      QCOMPARE(IsPermanentFailure(http_->LastDownloadStatus()), !retried);
+      if (!retried) continue;
       QVERIFY(http_->DownloadSentAhead(Url(path)));
       QVERIFY(http_->DownloadFile(Url(path), Target(name)).isEmpty());
     }
     QVERIFY(!http_->DownloadSentAhead(Url(path)));
-    QCOMPARE(Seen(path.toStdString()), stored ? 2 : 4);
-    QCOMPARE(http_->RequestsSent(), quint64(stored ? 2 : 4));
+    QCOMPARE(Seen(path.toStdString()), retried ? 4 : 2);
+    QCOMPARE(http_->RequestsSent(), quint64(retried ? 4 : 2));
   }
 
   // Answers sent ahead wait in memory, or in the spool folder, only up to
@@ -218,15 +224,15 @@ class TestHttp : public QObject {
     };
     QVERIFY(http_->PrefetchDownload(Url(photo), {}, count));
     QVERIFY(http_->PrefetchDownload(Url(photo), {}, count));
-    QVERIFY(http_->PrefetchDownload(Url("/status/404"), milliseconds(1), count));
+    QVERIFY(http_->PrefetchDownload(Url("/status/500"), milliseconds(1), count));
     loop.exec();
     QCOMPARE(http_->PrefetchedBytes(), qint64(0));
     QCOMPARE(FilesUnder(spool).size(), 3);
     QCOMPARE(http_->DownloadFile(Url(photo), Target("a.tbi")), QStringLiteral("1"));
     QCOMPARE(ReadAll(Target("a.tbi")), Served(photo));
     QCOMPARE(FilesUnder(spool).size(), 2);
-    QVERIFY(http_->DownloadFile(Url("/status/404"), Target("b.tbi")).isEmpty());
-    QVERIFY(http_->DownloadSentAhead(Url("/status/404")));
+    QVERIFY(http_->DownloadFile(Url("/status/500"), Target("b.tbi")).isEmpty());
+    QVERIFY(http_->DownloadSentAhead(Url("/status/500")));
     http_->DropPrefetches();
     QCOMPARE(FilesUnder(spool), QStringList());
   }
