@@ -158,6 +158,27 @@ class TestWatermarkWindow : public QObject {
     QCOMPARE(form->WatermarkPicture(), SampleWatermarkPicture());
   }
 
+  // An empty number in the file is checked like any other, although the
+  // field it lands in starts empty and so does not change.
+  void loadsEmptyValues_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("font size") << QByteArray("文字水印#Fennad##30#255#0#0#50#50#\r\n")
+                               << QStringList({"请输入12至72之间的数字"});
+    QTest::newRow("transparency and left")
+        << QByteArray("文字水印#Fennad#16##255#0#0##50#\r\n")
+        << QStringList({"请输入1至100之间的数字", "请输入1至100之间的数字"});
+    QTest::newRow("none empty") << QByteArray("文字水印#Fennad#16#30#255#0#0#50#50#\r\n")
+                                << QStringList();
+  }
+  void loadsEmptyValues() {
+    QFETCH(QByteArray, line);
+    QFETCH(QStringList, messages);
+    QVERIFY(WriteGbkFile(Path("setsy.txt"), QString::fromUtf8(line)));
+    auto form = Open();
+    QCOMPARE(ui_->messages, messages);
+  }
+
   void kindEnablesItsControls() {
     auto form = Open();
     const QStringList textControls{"WatermarkText", "FontSize", "PickColour"};

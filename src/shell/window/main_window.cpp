@@ -320,7 +320,7 @@ QWidget* TestOCX_new::BuildOwnShopPanel(ControlFactory& make) {
   categoriesLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   categories->addWidget(categoriesLabel);
   auto* list2 = make.Make<QListWidget>(QStringLiteral("List2"), panel);
-  list2->setSelectionMode(QAbstractItemView::MultiSelection);
+  list2->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list2->setMinimumHeight(40);
   categories->addWidget(list2, 1);
   auto* import = new QVBoxLayout;

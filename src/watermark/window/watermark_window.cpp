@@ -190,7 +190,13 @@ void FormWatermark::Load() {
       {text_, s.text}, {fontSize_, s.fontSize}, {transparency_, s.transparency},
       {red_, s.red},   {green_, s.green},       {blue_, s.blue},
       {left_, s.left}, {top_, s.top},           {path_, s.picturePath}};
-  for (const auto& [field, value] : values) field->setText(value);
+  for (const auto& [field, value] : values) {
+    // A value equal to the field's text fires no change but is checked all
+    // the same: an empty number in the file brings its range message.
+    const bool unchanged = field->text() == value;
+    field->setText(value);
+    if (unchanged) Q_EMIT field->textChanged(value);
+  }
   SetSwatch();
   watermarkPicture_ = WatermarkPictureFor(s, context_.folder);
   ShowWatermarkPicture();
