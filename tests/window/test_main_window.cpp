@@ -146,6 +146,7 @@ class TestMainWindow : public QObject {
     QCOMPARE(Find<QComboBox>("Combo1")->itemText(2), QStringLiteral("单件商品"));
     QVERIFY(Find<QComboBox>("Combo1")->isEditable());
     QCOMPARE(Find<QListWidget>("List1")->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(Find<QListWidget>("List2")->selectionMode(), QAbstractItemView::ExtendedSelection);
     QVERIFY(!Find<QListWidget>("List1")->isSortingEnabled());
   }
 
