@@ -19,8 +19,8 @@ void WireProgramActions(MainWindowActions& actions) {
   actions.exportAddresses = RunAddressExport;
   actions.exportItems = RunExport;
   actions.chooseCsvFile = RunChooseCsvFile;
-  actions.openWatermarkSettings = ShowWatermarkWindow;
-  actions.checkForUpdate = [](AppContext& ctx) {
+  actions.openWatermarkSettings = [](AppContext& ctx, Ui&) { ShowWatermarkWindow(ctx); };
+  actions.checkForUpdate = [](AppContext& ctx, Ui&) {
     UpdateContext update = ctx.Update();
     if (CheckForUpdateOnRequest(update).decision == UpdateDecision::Started) CloseAllWindows();
   };
@@ -30,6 +30,13 @@ StartupHooks ProgramStartupHooks(TestOCX_new& window) {
   StartupHooks hooks;
   hooks.skin = [&window](const QString& path) { window.SetSkinPath(path); };
   return hooks;
+}
+
+bool RunWindowStartup(TestOCX_new& window) {
+  const StartupResult started = RunStartup(window.context(), ProgramStartupHooks(window));
+  if (!started.goesOn) return false;
+  if (started.testItem) window.SetText(QStringLiteral("Text2"), *started.testItem);
+  return true;
 }
 
 }  // namespace rivulo

@@ -89,7 +89,7 @@ class FormWatermark : public QWidget {
 };
 
 // Opens the watermark window of `context`, modeless, loading it when it is
-// not loaded yet; its owner is the main window when the context's Ui is one.
+// not loaded yet; its owner is the main window when the context's prompts are the window's.
 void ShowWatermarkWindow(AppContext& context);
 
 }  // namespace rivulo
