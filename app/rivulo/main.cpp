@@ -13,7 +13,7 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
 
   rivulo::TestOCX_new window(rivulo::ApplicationFolder());
-  rivulo::WireProgramActions(window.actions);
+  rivulo::WireProgramActions(window);
   // The window's load step: settings, credentials and the version check from
   // the companion web service, before the window is shown; the program ends
   // there when the updater has been started.

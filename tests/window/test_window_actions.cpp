@@ -76,7 +76,7 @@ class TestWindowActions : public QObject {
     window_->fileDialog = [this](const QString&, bool) {
       return dialogAnswers_.isEmpty() ? QString() : dialogAnswers_.takeFirst();
     };
-    WireProgramActions(window_->actions);
+    WireProgramActions(*window_);
     QVERIFY(RunWindowStartup(*window_));
     QVERIFY(!window_->context().serviceFolder.isEmpty());
     window_->show();

@@ -13,13 +13,16 @@ void CloseAllWindows() {
   for (QWidget* window : QApplication::topLevelWidgets()) window->close();
 }
 
-void WireProgramActions(MainWindowActions& actions) {
+void WireProgramActions(TestOCX_new& window) {
+  MainWindowActions& actions = window.actions;
   actions.addAddresses = RunAdd;
   actions.importAddresses = RunImport;
   actions.exportAddresses = RunAddressExport;
   actions.exportItems = RunExport;
   actions.chooseCsvFile = RunChooseCsvFile;
-  actions.openWatermarkSettings = [](AppContext& ctx, Ui&) { ShowWatermarkWindow(ctx); };
+  actions.openWatermarkSettings = [&window](AppContext& ctx, Ui&) {
+    ShowWatermarkWindow(ctx, &window);
+  };
   actions.checkForUpdate = [](AppContext& ctx, Ui&) {
     UpdateContext update = ctx.Update();
     if (CheckForUpdateOnRequest(update).decision == UpdateDecision::Started) CloseAllWindows();

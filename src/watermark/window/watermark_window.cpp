@@ -325,14 +325,14 @@ void FormWatermark::SaveClick() {
                              JoinPath(context_.folder, kWatermarkFile));
 }
 
-void ShowWatermarkWindow(AppContext& context) {
+void ShowWatermarkWindow(AppContext& context, QWidget* owner) {
   FormWatermark* window = nullptr;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     auto* form = qobject_cast<FormWatermark*>(widget);
     if (form && &form->Context() == &context) window = form;
   }
   if (!window) {
-    window = new FormWatermark(context, dynamic_cast<QWidget*>(&context.prompts));
+    window = new FormWatermark(context, owner);
     window->setAttribute(Qt::WA_DeleteOnClose);
   }
   window->show();
