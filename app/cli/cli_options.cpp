@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cmath>
 #include <functional>
 
 #include "settings/ownshop.h"
-#include "shell/controlrules.h"
 #include "web/text.h"
 
 namespace rivulo {
@@ -100,10 +100,13 @@ bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error)
        }},
       {QStringLiteral("--price-percent"),
        [&out](const QString& v) {
-         // The window's own check of "价格调整": a percentage it would refuse
-         // never reaches the prices.
-         const QString refused = ControlCheckMessage(QStringLiteral("Text13"), v.trimmed());
-         if (!refused.isEmpty()) return refused + QStringLiteral(", not ") + Quoted(v);
+         // The range the window's "价格调整" field takes: a percentage it
+         // would refuse (1e308 among them) never reaches the prices.
+         if (!IsNumber(v) || !(std::nearbyint(NumberValue(v)) >= 1) ||
+             !(std::nearbyint(NumberValue(v)) <= 1000000))
+           return QStringLiteral(
+                      "must be a number from 1 to 1000000 (请输入1至1000000之间的数字), not ") +
+                  Quoted(v);
          out.pricePercent = v.trimmed();
          return QString();
        }},

@@ -12,13 +12,13 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "context/context.h"
 #include "export/adjust.h"
 #include "export/layouts.h"
 #include "export/mainvalues.h"
 #include "export/paths.h"
 #include "export/pictures.h"
 #include "platform/top.h"
-#include "shell/context.h"
 #include "watermark/picturefile.h"
 #include "web/files.h"
 #include "web/pause.h"
@@ -147,7 +147,11 @@ class ExportRun {
  public:
   ExportRun(AppContext& context, const ExportOptionsSource& options,
             const ExportProgressCallback& progress, const ExportDisk& disk)
-      : ctx_(context), ui_(context.ui), options_(options), progress_(progress), disk_(disk) {}
+      : ctx_(context),
+        prompts_(context.prompts),
+        options_(options),
+        progress_(progress),
+        disk_(disk) {}
 
   ExportResult Run() {
     inFlight_ = std::max(1, ctx_.config.Number(QStringLiteral("export/items_in_flight")));
@@ -270,7 +274,7 @@ class ExportRun {
   }
 
   AppContext& ctx_;
-  Ui& ui_;
+  Prompts& prompts_;
   const ExportOptionsSource& options_;
   const ExportProgressCallback& progress_;
   const ExportDisk& disk_;
@@ -307,7 +311,7 @@ bool ExportRun::Prepare() {
   // rules below look for the platform's own.
   const QString typed = QDir::toNativeSeparators(options.csvPath);
   if (!typed.endsWith(QLatin1String(".csv"))) {
-    ui_.Message(kWrongExtension);
+    prompts_.Message(kWrongExtension);
     result_.stop = ExportResult::Stop::WrongExtension;
     return false;
   }
@@ -385,7 +389,7 @@ bool ExportRun::Prepare() {
 bool ExportRun::StopBeforeFirstItem(ExportResult::Stop why, const QString& path,
                                     const QString& message) {
   ctx_.http.DropPrefetches();
-  ui_.Message(message + path);
+  prompts_.Message(message + path);
   result_.stop = why;
   result_.path = path;
   return false;
@@ -744,7 +748,7 @@ void ExportRun::DownloadMainPictures(ItemWork& work, const QStringList& pieces, 
       if (paipai) work.paipaiTypes[piece] = type;
       if (type.isEmpty()) item.failedPictures.append({item.address, address});
     }
-    ui_.Pump();
+    prompts_.Pump();
   }
 }
 
@@ -790,7 +794,7 @@ void ExportRun::DownloadDescriptionPictures(ItemWork& work, const QStringList& a
         item.failedPictures.append({item.address, TrimBlanks(address)});
       }
     }
-    ui_.Pump();
+    prompts_.Pump();
   }
   work.description = replacements.Apply(work.description);
 }
@@ -835,7 +839,7 @@ void ExportRun::Finish() {
   const QStringList adjusted = ctx_.config.Adjusted();
   if (!adjusted.isEmpty())
     message += QLatin1Char('\n') + kSettingsAdjusted + adjusted.join(QStringLiteral("，"));
-  ui_.Message(message);
+  prompts_.Message(message);
 }
 
 }  // namespace

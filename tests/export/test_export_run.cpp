@@ -19,25 +19,25 @@
 #include <QtTest>
 #include <csignal>
 
+#include "context/context.h"
 #include "export/layouts.h"
 #include "export/paths.h"
 #include "export/pictures.h"
 #include "export/run.h"
 #include "front/control_actions.h"
+#include "front/headless_ui.h"
 #include "sandbox/gateway.h"
 #include "sandbox/pictures.h"
 #include "sandbox/world.h"
 #include "settings/replacement.h"
-#include "shell/context.h"
-#include "shell/headless_ui.h"
 #include "shell/startup.h"
+#include "testfiles.h"
 #include "watermark/compare.h"
 #include "watermark/picturefile.h"
 #include "watermark/render.h"
 #include "web/files.h"
 #include "web/http.h"
 #include "web/md5.h"
-#include "testfiles.h"
 
 using namespace rivulo;
 
@@ -261,7 +261,7 @@ class TestExportRun : public QObject {
     f.AddEntries(kCatalogEntries);
     f.ui->SetText("Text1", f.CsvPath());
     options(*f.ui);
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
 
     // The pictures that could not be stored, each with its item: GBK lines
     // ended by CR LF, and their number in the closing message.
@@ -433,7 +433,7 @@ class TestExportRun : public QObject {
     f.ui->SetText("Text1", f.CsvPath());
     f.ui->SetChecked("Option3", true);
     f.ui->SetChecked("Check6", true);
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     QCOMPARE(f.ui->messages, QStringList({"下载完成。"}));
     // The main pieces only.
     QVERIFY(
@@ -485,7 +485,7 @@ class TestExportRun : public QObject {
     f.AddEntries({kCatalogEntries.at(2)});
     f.ui->SetText("Text1", f.CsvPath());
     f.ui->SetChecked("Check4", true);
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     QCOMPARE(f.ui->messages, QStringList({"下载完成。"}));
 
     const QString folder = JoinPath(f.PictureFolderPath(), "纯棉T恤男女同款");
@@ -519,7 +519,7 @@ class TestExportRun : public QObject {
     QVERIFY2(f.Start(), qPrintable(f.error));
     const size_t before = f.GatewayCalls();
     f.ui->SetText("Text1", f.CsvPath());
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     QCOMPARE(ReadBytes(f.CsvPath()), QByteArray("\xFF\xFE"));
     QCOMPARE(f.GatewayCalls(), before);
     QCOMPARE(f.ui->statusLines.last(), QString("下载完成,共下载0个，成功下载0个，下载失败0个"));
@@ -534,7 +534,7 @@ class TestExportRun : public QObject {
     Fixture f;
     QVERIFY2(f.Start(), qPrintable(f.error));
     f.ui->SetText("Text1", "shop1.csv");
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     QCOMPARE(ReadBytes(JoinPath(f.appDir, "shop1.csv")), QByteArray("\xFF\xFE"));
     QVERIFY(FileExists(JoinPath(JoinPath(f.appDir, "shop1"), kFailureListName)));
   }
@@ -545,7 +545,7 @@ class TestExportRun : public QObject {
     f.AddEntries({kCatalogEntries.first()});
     const size_t before = f.world.RequestCount();
     f.ui->SetText("Text1", f.CsvPath("shop1.CSV"));
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     QCOMPARE(f.ui->messages, QStringList({"文件名要‘.csv’为扩展名"}));
     QCOMPARE(f.ui->focused, QString("Text1"));
     QVERIFY(f.ui->Enabled("Command12"));
@@ -578,7 +578,7 @@ class TestExportRun : public QObject {
     const size_t before = f.GatewayCalls();
     const QString path = QDir::toNativeSeparators(JoinPath(f.outDir, where));
     f.ui->SetText("Text1", path);
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     const QString shown =
         QDir::toNativeSeparators(message.section(QChar(u'：'), 0, 0) + QChar(u'：') +
                                  JoinPath(f.outDir, message.section(QChar(u'：'), 1)));
@@ -612,7 +612,7 @@ class TestExportRun : public QObject {
     struct rlimit small = old;
     small.rlim_cur = limit;
     QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldSignal);
 
@@ -660,7 +660,7 @@ class TestExportRun : public QObject {
     f.AddEntries({kCatalogEntries[2]});
     f.ui->SetText("Text1", f.CsvPath());
     f.ui->SetChecked("Check6", true);
-    const ExportResult result = RunExport(*f.ctx);
+    const ExportResult result = RunExport(*f.ctx, *f.ui);
     QCOMPARE(f.world.PictureSpace().RequestCount(), size_t(2));
     QCOMPARE(result.exported, secondFails ? 0 : 1);
     QCOMPARE(result.failedPictures.size(), secondFails ? 1 : 0);
@@ -683,7 +683,7 @@ class TestExportRun : public QObject {
     const QString failureList = JoinPath(f.PictureFolderPath(), kFailureListName);
     QVERIFY(QDir().mkpath(f.PictureFolderPath()));
     QVERIFY(QFile::link("/dev/full", failureList));
-    const ExportResult result = RunExport(*f.ctx);
+    const ExportResult result = RunExport(*f.ctx, *f.ui);
     QCOMPARE(result.stop, ExportResult::Stop::WriteFailed);
     QCOMPARE(result.path, failureList);
     QCOMPARE(result.exported, 1);
@@ -718,7 +718,7 @@ class TestExportRun : public QObject {
       QCOMPARE(int(failures.count("\r\n")), failedSoFar);
       ++checked;
     };
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     f.ui->onStatus = nullptr;
     QCOMPARE(checked, 12);
     QVERIFY(f.ui->statusLines.contains("共12件商品，正在下载第3件商品"));
@@ -749,7 +749,7 @@ class TestExportRun : public QObject {
       f.ctx->credentials.keyField = "31000003";
     };
     f.world.GatewayHost().ClearRequests();
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     f.ui->onStatus = nullptr;
     QCOMPARE(marks.size(), 16);
     const auto requests = f.world.GatewayHost().Requests();
@@ -790,7 +790,7 @@ class TestExportRun : public QObject {
     f.AddEntries({{"9101", "同名宝贝"}, {"9102", "同名宝贝"}});
     f.ui->SetText("Text1", f.CsvPath());
     f.ui->SetChecked(option, true);
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     QCOMPARE(f.ui->statusLines.last(), QString("下载完成,共下载2个，成功下载2个，下载失败0个"));
 
     QString descriptions = FromUtf16(ReadBytes(f.CsvPath()).mid(2)).replace("\"\"", "\"");
@@ -830,7 +830,7 @@ class TestExportRun : public QObject {
     QVERIFY2(f.Start({}, {{"export/description_pictures", "1"}}), qPrintable(f.error));
     f.AddEntries({kCatalogEntries.first()});
     f.ui->SetText("Text1", f.CsvPath());
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     QCOMPARE(f.ui->messages.size(), 1);
     QVERIFY2(f.ui->messages.first().startsWith("下载完成。") &&
                  f.ui->messages.first().endsWith("张描述图片超过每件商品的图片上限，没有下载，保留原网址（商品ID：7001）"),
@@ -847,7 +847,7 @@ class TestExportRun : public QObject {
     f.ctx->config.Set("export/description_pictures", "2147483647");
     f.AddEntries({kCatalogEntries.first()});
     f.ui->SetText("Text1", f.CsvPath());
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     QCOMPARE(f.ui->messages.size(), 1);
     QCOMPARE(f.ui->messages.first().count("export/description_pictures=2147483647→100000"), 1);
     QVERIFY(QDir(JoinPath(f.PictureFolderPath(), "春装新款韩版修身连衣裙")).entryList(QDir::Files).size() > 1);
@@ -871,7 +871,7 @@ class TestExportRun : public QObject {
     f.AddEntries({kCatalogEntries.first()});
     f.ui->SetText("Text1", JoinPath(folder, "shop1.csv"));
     f.ui->SetChecked(option, true);
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     const QString csv = FromUtf16(ReadBytes(JoinPath(folder, "shop1.csv")).mid(2));
     const QString row = csv.mid(csv.lastIndexOf('\r') + 1).remove('\n');
     const QString description = row.split('\t').value(column);
@@ -922,14 +922,14 @@ class TestExportRun : public QObject {
       return files;
     };
     f.ctx->config.Set("export/items_in_flight", "1");
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     const QStringList oneAtATime = f.ui->messages;
     const QMap<QString, QByteArray> expected = pack();
     QVERIFY(expected.value("shop1/" + kPictureReportName).count("\r\n") > 0);
 
     f.ui->messages.clear();
     f.ctx->config.Set("export/items_in_flight", QString::number(inFlight));
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     QCOMPARE(f.ui->messages, oneAtATime);
     const QMap<QString, QByteArray> got = pack();
     QCOMPARE(got.keys(), expected.keys());
@@ -952,7 +952,7 @@ class TestExportRun : public QObject {
     f.AddEntries({kCatalogEntries[2]});
     f.ui->SetText("Text1", f.CsvPath());
     f.ui->SetChecked("Check6", true);
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     const QMap<QString, QByteArray> before = PackFiles(f.outDir);
 
     QLockFile other(ExportLockPath(f.CsvPath()));
@@ -975,7 +975,7 @@ class TestExportRun : public QObject {
     }
     f.ui->messages.clear();
     const size_t calls = f.GatewayCalls();
-    const ExportResult result = RunExport(*f.ctx);
+    const ExportResult result = RunExport(*f.ctx, *f.ui);
     if (held) {
       QCOMPARE(result.stop, ExportResult::Stop::Locked);
       QVERIFY(result.StoppedBeforeFirstItem());
@@ -999,7 +999,7 @@ class TestExportRun : public QObject {
     QVERIFY2(f.Start(), qPrintable(f.error));
     f.AddEntries(kCatalogEntries);
     f.ui->SetText("Text1", f.CsvPath());
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     const QString failures = JoinPath(f.PictureFolderPath(), kFailureListName);
     const QString report = JoinPath(f.PictureFolderPath(), kPictureReportName);
     QVERIFY(!ReadBytes(failures).isEmpty());
@@ -1008,7 +1008,7 @@ class TestExportRun : public QObject {
     QVERIFY(QDir().mkdir(f.CsvPath()));
     const QMap<QString, QByteArray> before = PackFiles(f.PictureFolderPath());
     f.ui->messages.clear();
-    const ExportResult result = RunExport(*f.ctx);
+    const ExportResult result = RunExport(*f.ctx, *f.ui);
     QCOMPARE(result.stop, ExportResult::Stop::CsvNotCreated);
     QCOMPARE(f.ui->messages, QStringList({"无法创建CSV文件：" + f.CsvPath()}));
     QCOMPARE(PackFiles(f.PictureFolderPath()), before);
@@ -1053,7 +1053,7 @@ class TestExportRun : public QObject {
     f.ui->SetText("Text1", f.CsvPath());
     f.ui->SetChecked(option, true);
     f.ctx->config.Set("export/items_in_flight", "4");
-    const ExportResult result = RunExport(*f.ctx);
+    const ExportResult result = RunExport(*f.ctx, *f.ui);
     QCOMPARE(result.stop, ExportResult::Stop::None);
     QCOMPARE(result.exported, 6);
     QCOMPARE(result.failedPictures.size(), 1);
@@ -1092,7 +1092,7 @@ class TestExportRun : public QObject {
     f.ui->SetChecked("Option3", true);
     f.ctx->config.Set("export/items_in_flight", "8");
     // The pack's size when it is whole: the disk then takes half the rows.
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     const qint64 csvWhole = QFileInfo(f.CsvPath()).size();
     QDir(f.PictureFolderPath()).removeRecursively();
     QFile::remove(f.CsvPath());
@@ -1109,7 +1109,7 @@ class TestExportRun : public QObject {
       return path != f.CsvPath() && spoolGone;
     };
     const ExportResult result = ExportItems(
-        *f.ctx, [&] { return ExportOptionsFromControls(*f.ctx); }, {}, disk);
+        *f.ctx, [&] { return ExportOptionsFromControls(*f.ctx, *f.ui); }, {}, disk);
     QCOMPARE(result.stop, ExportResult::Stop::WriteFailed);
     const int rows = int(FromUtf16(ReadBytes(f.CsvPath()).mid(2)).count('\r'));
     const int lines =
@@ -1147,7 +1147,7 @@ class TestExportRun : public QObject {
       return folder == f.PictureFolderPath() ? qint64(1024) : qint64(-1);
     };
     const ExportResult result = ExportItems(
-        *f.ctx, [&] { return ExportOptionsFromControls(*f.ctx); },
+        *f.ctx, [&] { return ExportOptionsFromControls(*f.ctx, *f.ui); },
         [&](const ExportProgress& p) {
           if (p.phase == ExportProgress::Phase::Item)
             held = std::max(held, f.ctx->http.SpooledBytes() + f.ctx->http.PrefetchedBytes());
@@ -1188,7 +1188,7 @@ class TestExportRun : public QObject {
     f.AddEntries({kCatalogEntries[0], kCatalogEntries[2]});
     f.ui->SetText("Text1", f.CsvPath());
     f.ctx->config.Set("export/items_in_flight", "1");
-    const ExportResult result = RunExport(*f.ctx);
+    const ExportResult result = RunExport(*f.ctx, *f.ui);
     QCOMPARE(result.exported, 2);
     QVERIFY(!QFileInfo::exists(JoinPath(pictures, ".ahead-Ab12Cd")));
     QVERIFY(!QFileInfo(spool).exists() && !QFileInfo(spool).isSymLink());
@@ -1210,7 +1210,7 @@ class TestExportRun : public QObject {
     f.ui->SetChecked("Check4", true);
     int pictures = 0;
     const ExportResult result = ExportItems(
-        *f.ctx, [&] { return ExportOptionsFromControls(*f.ctx); },
+        *f.ctx, [&] { return ExportOptionsFromControls(*f.ctx, *f.ui); },
         [&](const ExportProgress& p) {
           if (p.phase == ExportProgress::Phase::Picture) ++pictures;
         });
@@ -1247,7 +1247,7 @@ class TestExportRun : public QObject {
     f.ui->SetText("Text1", f.CsvPath());
     f.ctx->config.Set("export/items_in_flight", QString::number(inFlight));
     f.world.PictureSpace().ClearRequests();
-    const ExportResult result = RunExport(*f.ctx);
+    const ExportResult result = RunExport(*f.ctx, *f.ui);
     QCOMPARE(result.failed, 1);
     QCOMPARE(int(f.world.PictureSpace().RequestCount()), requests);
   }
@@ -1312,7 +1312,7 @@ class TestExportRun : public QObject {
     const QStringList appBefore = Listing(f.appDir);
     QElapsedTimer timer;
     timer.start();
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     QVERIFY(timer.elapsed() < 60000);
 
     const QString csv = FromUtf16(ReadBytes(f.CsvPath()).mid(2));
