@@ -1,6 +1,7 @@
 #include "web/config.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <algorithm>
 #include <cmath>
@@ -125,7 +126,9 @@ Config::Config() : values_(Defaults()) {}
 Config Config::Load(const QString& applicationFolder) {
   Config config;
   const QString path = JoinPath(applicationFolder, QStringLiteral("rivulo.ini"));
-  if (!FileExists(path)) return config;
+  // A FIFO, a device or a file past the bound of the working files is no
+  // settings file: the defaults hold.
+  if (!FileExists(path) || QFileInfo(path).size() > WorkingFileBytes()) return config;
   QSettings ini(path, QSettings::IniFormat);
   for (const QString& key : ini.allKeys()) config.Set(key, ini.value(key).toString());
   return config;

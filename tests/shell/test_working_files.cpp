@@ -73,6 +73,13 @@ class TestWorkingFiles : public QObject {
     QVERIFY(testfiles::WriteBytes(path, "first#line\r\n" + QByteArray(100, 'x')));
     QCOMPARE(ReadGbkFile(path), QString());
     QCOMPARE(FirstGbkLine(path), QString("first#line"));
+    // A settings file past the bound keeps the defaults.
+    QVERIFY(testfiles::WriteBytes(JoinPath(dir.path(), "rivulo.ini"),
+                                  "[web]\nlong_wait_ms=1234\n" + QByteArray(100, '#')));
+    QCOMPARE(Config::Load(dir.path()).Text("web/long_wait_ms"), QString("60000"));
+    SetWorkingFileBytes(1024);
+    QCOMPARE(Config::Load(dir.path()).Text("web/long_wait_ms"), QString("1234"));
+    SetWorkingFileBytes(64);
     QByteArray bytes;
     QVERIFY(!ReadRegularFile(path, 64, &bytes));
     QVERIFY(ReadRegularFile(path, 112, &bytes));
