@@ -9,6 +9,7 @@
 #   share/applications/, share/metainfo/, share/icons/hicolor/
 #                                the desktop entry, its AppStream metadata
 #                                and the drawn icon in every size
+#   share/man/man1/              a manual page per program, from its usage text
 #   share/doc/rivulo/            README, the docs and the licence
 #
 # The default skin and the samples are resources of the programs.
@@ -72,6 +73,39 @@ else()
     DEPENDS ${CMAKE_BINARY_DIR}/changelog)
   add_custom_target(rivulo_changelog ALL DEPENDS ${_changelog})
   install(FILES ${_changelog} DESTINATION ${RIVULO_DOCDIR})
+
+  # A manual page for each program, made from its usage text.
+  set(_summary_rivulo "copies Taobao shop items into listing-tool data packs (the window)")
+  set(_summary_rivulo-cli "the window's add, import and export actions without a window")
+  set(_summary_rivulo-sandbox "the offline world: every host Rivulo talks to, on loopback")
+  set(_summary_rivulo-skin "packs and unpacks skin files, draws the program's own skin and icon")
+  set(_summary_rivulo-service-kit "writes the companion web service's static site")
+  set(_text_rivulo ${PROJECT_SOURCE_DIR}/dist/rivulo.usage)
+  set(_help_rivulo-skin "")
+  set(_pages)
+  foreach(_program IN LISTS _programs)
+    set(_page ${CMAKE_BINARY_DIR}/man/${_program}.1)
+    set(_help --help)
+    if(DEFINED _help_${_program})
+      set(_help "${_help_${_program}}")
+    endif()
+    set(_text "")
+    if(DEFINED _text_${_program})
+      set(_text ${_text_${_program}})
+    endif()
+    add_custom_command(OUTPUT ${_page}.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${_program}> -DNAME=${_program}
+              "-DSUMMARY=${_summary_${_program}}" "-DHELP=${_help}" "-DTEXT_FILE=${_text}"
+              -DVERSION=${PROJECT_VERSION} -DOUT=${_page} -P ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
+      COMMAND gzip -9nf ${_page}
+      DEPENDS ${_program} ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake ${_text}
+      COMMENT "Writing the manual page of ${_program}"
+      VERBATIM)
+    list(APPEND _pages ${_page}.gz)
+  endforeach()
+  add_custom_target(rivulo_manpages ALL DEPENDS ${_pages})
+  install(FILES ${_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
 # The Debian package: `cpack -G DEB` in the build folder (scripts/package).
