@@ -28,24 +28,26 @@ QImage DrawAppIcon(int size) {
   p.setBrush(tileFill);
   p.drawRoundedRect(tile, 44, 44);
 
-  // The data pack: a white sheet with three rows, lower right.
-  const QRectF sheet(120, 112, 104, 116);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(255, 255, 255, 235));
-  p.drawRoundedRect(sheet, 14, 14);
-  p.setBrush(palette.captionBottom);
-  for (int row = 0; row < 3; ++row) p.drawRoundedRect(QRectF(138, 134 + row * 30, 68, 14), 7, 7);
-
-  // The stream: two white waves running from the upper left into the sheet.
+  // The stream: two white waves running from the upper left into the sheet,
+  // which is drawn over their ends.
   p.setBrush(Qt::NoBrush);
   for (int wave = 0; wave < 2; ++wave) {
-    const qreal y = 64 + wave * 46;
-    QPainterPath path(QPointF(36, y));
-    path.cubicTo(QPointF(72, y - 34), QPointF(96, y + 34), QPointF(132, y));
-    path.cubicTo(QPointF(152, y - 18), QPointF(170, y - 8), QPointF(180, y + 16));
+    const qreal y = 100 + wave * 58;
+    QPainterPath path(QPointF(30, y));
+    path.cubicTo(QPointF(62, y - 32), QPointF(92, y + 32), QPointF(124, y));
+    path.cubicTo(QPointF(142, y - 16), QPointF(158, y - 8), QPointF(176, y));
     p.setPen(QPen(palette.glyph, size >= 32 ? 20 : 28, Qt::SolidLine, Qt::RoundCap));
     p.drawPath(path);
   }
+
+  // The data pack: a white sheet with four rows, on the right.
+  const QRectF sheet(140, 52, 88, 152);
+  p.setPen(QPen(palette.edge, size >= 32 ? 4 : 8));
+  p.setBrush(QColor(255, 255, 255));
+  p.drawRoundedRect(sheet, 14, 14);
+  p.setPen(Qt::NoPen);
+  p.setBrush(palette.captionBottom);
+  for (int row = 0; row < 4; ++row) p.drawRoundedRect(QRectF(156, 76 + row * 30, 56, 12), 6, 6);
   p.end();
   return image;
 }
