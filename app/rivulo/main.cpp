@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include "shell/startup.h"
 #include "shell/window/actions.h"
 #include "shell/window/main_window.h"
 #include "skin/icon.h"
@@ -46,11 +45,11 @@ int main(int argc, char* argv[]) {
   }
 
   rivulo::TestOCX_new window(folder);
-  rivulo::WireProgramActions(window.actions);
+  rivulo::WireProgramActions(window);
   // The window's load step: settings, credentials and the version check from
   // the companion web service, before the window is shown; the program ends
   // there when the updater has been started.
-  if (!rivulo::RunStartup(window.context(), rivulo::ProgramStartupHooks(window))) return 0;
+  if (!rivulo::RunWindowStartup(window)) return 0;
   window.show();
   return app.exec();
 }

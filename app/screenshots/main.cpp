@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <functional>
 
-#include "shell/startup.h"
 #include "shell/window/actions.h"
 #include "shell/window/main_window.h"
 #include "skin/icon.h"
@@ -116,11 +115,11 @@ int main(int argc, char* argv[]) {
   rivulo::SetApplicationFolder(folder);
 
   rivulo::TestOCX_new window(rivulo::ApplicationFolder());
-  rivulo::WireProgramActions(window.actions);
+  rivulo::WireProgramActions(window);
   Photographer photographer(&window, out);
   app.installEventFilter(&photographer);
   photographer.Expect(QStringLiteral("startup-message.png"));  // only when start-up tells one
-  if (!rivulo::RunStartup(window.context(), rivulo::ProgramStartupHooks(window))) return 1;
+  if (!rivulo::RunWindowStartup(window)) return 1;
   photographer.Forget();  // a start-up without a message is as good
   window.show();
   window.move(0, 0);
