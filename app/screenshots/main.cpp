@@ -6,11 +6,10 @@
 //
 // It starts as the program does (Qt's Chinese texts, the drawn icon, the
 // start-up sequence over DIR), then clicks through the main window: adds the
-// shop (which ends with a status line, no message), opens the import's file dialog, exports to FILE in the 5.x layout,
-// and opens the watermark, App parameter and replacement windows. Every
-// window and dialog that appears is saved under the name given before the
-// click that opens it, then closed (a message box with its first button).
-// Exit status 0 when every picture was saved.
+// shop (which ends with a status line, no message), opens the import's file dialog, exports to FILE
+// in the 5.x layout, and opens the watermark, App parameter and replacement windows. Every window
+// and dialog that appears is saved under the name given before the click that opens it, then closed
+// (a message box with its first button). Exit status 0 when every picture was saved.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -61,8 +60,8 @@ class Photographer : public QObject {
     if (type != Qt::Window && type != Qt::Dialog) return false;
     if (shown_.contains(window)) return false;
     shown_.append(window);
-    const QString name =
-        names_.isEmpty() ? QStringLiteral("unexpected-%1.png").arg(shown_.size()) : names_.takeFirst();
+    const QString name = names_.isEmpty() ? QStringLiteral("unexpected-%1.png").arg(shown_.size())
+                                          : names_.takeFirst();
     // After the show has finished: laid out and painted once.
     QTimer::singleShot(0, window, [this, window, name] {
       Save(window, name);

@@ -4,7 +4,8 @@
 //                                    into a skin file
 //   rivulo-skin unpack FILE FOLDER   a skin file into such a folder
 //   rivulo-skin default FILE         the program's own skin, a starting point
-//   rivulo-skin icon SIZE FILE       the program's icon as a PNG picture
+//   rivulo-skin icon SIZE FILE       the program's icon as a PNG picture, or as
+//                                    a Windows icon when FILE ends in ".ico"
 //
 // Exit status 0 on success, 1 when the work fails (with a message), 2 for
 // wrong arguments.
@@ -61,7 +62,9 @@ int main(int argc, char* argv[]) {
     const int size = args.at(1).toInt(&ok);
     if (!ok || size < 1 || size > 1024) return Usage();
     QSaveFile file(args.at(2));
-    if (!file.open(QIODevice::WriteOnly) || !DrawAppIcon(size).save(&file, "PNG") ||
+    const char* format =
+        args.at(2).endsWith(QLatin1String(".ico"), Qt::CaseInsensitive) ? "ICO" : "PNG";
+    if (!file.open(QIODevice::WriteOnly) || !DrawAppIcon(size).save(&file, format) ||
         !file.commit())
       return Fail(args.at(2) + QStringLiteral(": cannot be written"));
     return 0;

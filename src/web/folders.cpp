@@ -68,7 +68,8 @@ FolderFacts ApplicationFolderFacts() {
   const QString installedBin = QString::fromUtf8(RIVULO_INSTALL_BIN);
   const QString canonicalBin = QFileInfo(installedBin).canonicalFilePath();
   facts.installedBin = canonicalBin.isEmpty() ? installedBin : canonicalBin;
-  facts.installMarker = QFileInfo(QDir(facts.executableFolder).filePath(InstallMarkerPath())).isFile();
+  facts.installMarker =
+      QFileInfo(QDir(facts.executableFolder).filePath(InstallMarkerPath())).isFile();
   // AppDataLocation follows the application's name; the window and the
   // command share the folder of the name "rivulo".
   const QString name = QCoreApplication::applicationName();

@@ -17,12 +17,12 @@ namespace rivulo {
 // What the choice of the application folder depends on, gathered at start
 // (ApplicationFolderFacts) or written by a test.
 struct FolderFacts {
-  QString chosen;            // --app-dir, or set by the program
-  QString environment;       // RIVULO_APP_DIR
-  QString executableFolder;  // the folder of the running program
-  QString installedBin;      // the install prefix's bin, as the build was told
+  QString chosen;              // --app-dir, or set by the program
+  QString environment;         // RIVULO_APP_DIR
+  QString executableFolder;    // the folder of the running program
+  QString installedBin;        // the install prefix's bin, as the build was told
   bool installMarker = false;  // the install's marker lies beside the programs
-  QString userFolder;        // the per-user data folder of the program
+  QString userFolder;          // the per-user data folder of the program
 };
 
 struct FolderChoice {

@@ -3,8 +3,8 @@
 // Chinese characters and spaces), under its own name "upsoft.exe", with
 // the folder as its working folder. The updater here is a shell script
 // that writes where it runs.
-#include <QFileSystemWatcher>
 #include <QEventLoop>
+#include <QFileSystemWatcher>
 #include <QTemporaryDir>
 #include <QtTest>
 

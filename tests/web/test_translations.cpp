@@ -17,18 +17,29 @@ class TestTranslations : public QObject {
     QTest::addColumn<QString>("context");
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("chinese");
-    QTest::newRow("message box OK") << "QPlatformTheme" << "OK" << "确定";
-    QTest::newRow("message box Cancel") << "QPlatformTheme" << "Cancel" << "取消";
-    QTest::newRow("file dialog Open") << "QFileDialog" << "Open" << "打开";
-    QTest::newRow("file dialog Save As") << "QFileDialog" << "Save As" << "另存为";
-    QTest::newRow("colour dialog") << "QColorDialog" << "Select Color" << "选择颜色";
+    QTest::newRow("message box OK") << "QPlatformTheme"
+                                    << "OK"
+                                    << "确定";
+    QTest::newRow("message box Cancel") << "QPlatformTheme"
+                                        << "Cancel"
+                                        << "取消";
+    QTest::newRow("file dialog Open") << "QFileDialog"
+                                      << "Open"
+                                      << "打开";
+    QTest::newRow("file dialog Save As") << "QFileDialog"
+                                         << "Save As"
+                                         << "另存为";
+    QTest::newRow("colour dialog") << "QColorDialog"
+                                   << "Select Color"
+                                   << "选择颜色";
   }
   void qtTexts() {
     QFETCH(QString, context);
     QFETCH(QString, english);
     QFETCH(QString, chinese);
-    QCOMPARE(QCoreApplication::translate(context.toUtf8().constData(), english.toUtf8().constData()),
-             chinese);
+    QCOMPARE(
+        QCoreApplication::translate(context.toUtf8().constData(), english.toUtf8().constData()),
+        chinese);
   }
 };
 
