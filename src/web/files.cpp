@@ -14,6 +14,8 @@
 #include <unistd.h>
 #endif
 
+#include "web/folders.h"
+
 namespace rivulo {
 
 namespace {
@@ -72,9 +74,10 @@ bool ReadRegularFile(const QString& path, qint64 limit, QByteArray* bytes) {
 
 QString ApplicationFolder() {
   if (!FolderOverride().isEmpty()) return FolderOverride();
-  const QString env = qEnvironmentVariable("RIVULO_APP_DIR");
-  if (!env.isEmpty()) return QDir::toNativeSeparators(QDir(env).absolutePath());
-  return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+  const FolderChoice choice = ChooseApplicationFolder(ApplicationFolderFacts());
+  // The per-user folder of an installed copy exists from its first start on.
+  if (choice.kind == FolderChoice::Kind::User) QDir().mkpath(choice.folder);
+  return choice.folder;
 }
 
 void SetApplicationFolder(const QString& folder) {
