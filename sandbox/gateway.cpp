@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -177,18 +178,23 @@ bool IsDigits(const QString& text) {
 
 }  // namespace
 
-std::string GatewaySignature(const std::map<std::string, std::string>& params, const std::string& secret) {
-  std::string text = secret;
+std::string GatewaySignature(const std::map<std::string, std::string>& params, const std::string& secret,
+                             const std::string& signMethod) {
+  std::string text;
   for (const auto& [name, value] : params) {
     if (name == "sign") continue;
     text += name;
     text += value;
   }
-  text += secret;
-  return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5)
-      .toHex()
-      .toUpper()
-      .toStdString();
+  QByteArray digest;
+  if (signMethod == "hmac" || signMethod == "hmac-sha256")
+    digest = QMessageAuthenticationCode::hash(
+        QByteArray::fromStdString(text), QByteArray::fromStdString(secret),
+        signMethod == "hmac" ? QCryptographicHash::Md5 : QCryptographicHash::Sha256);
+  else
+    digest = QCryptographicHash::hash(QByteArray::fromStdString(secret + text + secret),
+                                      QCryptographicHash::Md5);
+  return digest.toHex().toUpper().toStdString();
 }
 
 struct Gateway::Request {
@@ -292,10 +298,13 @@ Gateway::Answer Gateway::Handle(const std::string& httpMethod,
     return Error(request, 41, QStringLiteral("Invalid arguments"), QStringLiteral("isv.invalid-parameter:v"),
                  QStringLiteral("v must be 2.0"));
 
-  // Only MD5 signing is simulated; any other method cannot verify.
+  // md5 (the default), hmac (HMAC-MD5) and hmac-sha256 are checked; any
+  // other method cannot verify.
   const QString signMethod = request.Value("sign_method").value_or(QStringLiteral("md5"));
-  if (signMethod != QLatin1String("md5") ||
-      request.Text("sign") != QString::fromStdString(GatewaySignature(request.raw, app->secret.toStdString())))
+  if ((signMethod != QLatin1String("md5") && signMethod != QLatin1String("hmac") &&
+       signMethod != QLatin1String("hmac-sha256")) ||
+      request.Text("sign") != QString::fromStdString(GatewaySignature(request.raw, app->secret.toStdString(),
+                                                                      signMethod.toStdString())))
     return Error(request, 25, QStringLiteral("Invalid signature"));
 
   const int calls = ++calls_[key];

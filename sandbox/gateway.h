@@ -24,10 +24,13 @@ namespace sandbox {
 
 inline constexpr char kGatewayPath[] = "/router/rest";
 
-// The MD5 signature of a request: secret, each parameter (sign excluded) as
-// name and raw value in ascending byte order of the names, secret; 32
-// upper-case hex digits. The parameters are the decoded bytes as received.
-std::string GatewaySignature(const std::map<std::string, std::string>& params, const std::string& secret);
+// The signature of a request: each parameter (sign excluded) as name and
+// raw value in ascending byte order of the names; for "md5" the MD5 of
+// secret + that text + secret, for "hmac" and "hmac-sha256" the HMAC-MD5 or
+// HMAC-SHA256 of the text with the secret as key; upper-case hex digits.
+// The parameters are the decoded bytes as received.
+std::string GatewaySignature(const std::map<std::string, std::string>& params, const std::string& secret,
+                             const std::string& signMethod = "md5");
 
 class Gateway {
  public:

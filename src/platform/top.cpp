@@ -1,5 +1,7 @@
 #include "platform/top.h"
 
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
 #include <algorithm>
 
 #include "platform/priceoptions.h"
@@ -69,14 +71,24 @@ std::optional<QString> TextUntil(const QString& text, qsizetype from, MarkerFind
 
 }  // namespace
 
-QString TopSign(const QList<std::pair<QString, QString>>& sortedParams, const QString& secret) {
-  QString text = secret;
+QString TopSign(const QList<std::pair<QString, QString>>& sortedParams, const QString& secret,
+                const QString& signMethod) {
+  QString text;
   for (const auto& [name, value] : sortedParams) {
     text += name;
     text += value;
   }
-  text += secret;
-  return Md5Hex(text);
+  // The HMAC methods key the digest with the secret instead of wrapping the
+  // text in it.
+  const auto hmac = [&](QCryptographicHash::Algorithm algorithm) {
+    return QString::fromLatin1(QMessageAuthenticationCode::hash(Utf8PerUnit(text),
+                                                                Utf8PerUnit(secret), algorithm)
+                                   .toHex()
+                                   .toUpper());
+  };
+  if (signMethod == QLatin1String("hmac")) return hmac(QCryptographicHash::Md5);
+  if (signMethod == QLatin1String("hmac-sha256")) return hmac(QCryptographicHash::Sha256);
+  return Md5Hex(secret + text + secret);
 }
 
 QString TagValue(const QString& answer, const QString& name) {
@@ -158,7 +170,8 @@ QString TopClient::RequestAddress(const TopRequest& request, const AppCredential
     first = false;
     address += name + QLatin1Char('=') + (IsNickParameter(name) ? PercentEncodeUtf8(value) : value);
   }
-  address += QLatin1String("&sign=") + TopSign(params, pair.secret);
+  address += QLatin1String("&sign=") +
+             TopSign(params, pair.secret, TrimBlanks(settings_.value(slot::kSignMethod)));
   return address;
 }
 

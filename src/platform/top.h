@@ -31,9 +31,13 @@ struct TopRequest {
 
 using Clock = std::function<QDateTime()>;
 
-// Secret + (name + raw value for each parameter in ascending byte order of
-// the names) + secret, through Md5Hex.
-QString TopSign(const QList<std::pair<QString, QString>>& sortedParams, const QString& secret);
+// The signature of a request: the text of name + raw value for each
+// parameter in ascending byte order of the names; with `signMethod` "hmac"
+// its HMAC-MD5 and with "hmac-sha256" its HMAC-SHA256, the secret as the
+// key; with any other method (the platform's default "md5") the MD5 of
+// secret + text + secret. Upper-case hex of the UTF-8 bytes' digest.
+QString TopSign(const QList<std::pair<QString, QString>>& sortedParams, const QString& secret,
+                const QString& signMethod = QString());
 
 // The text between the first "<name>" and the first "</name>" after it.
 QString TagValue(const QString& answer, const QString& name);
