@@ -1,7 +1,8 @@
 // The simulated open-platform REST gateway.
 //
-// It answers taobao.item.get, taobao.items.get and
-// taobao.sellercats.list.get from a Catalog the way the live gateway did:
+// It answers taobao.item.get, taobao.items.get, taobao.sellercats.list.get
+// and taobao.wireless.share.tpwd.query (the catalog's "share_codes") from a
+// Catalog the way the live gateway did:
 // signed requests checked against the registered App Secret, a timestamp
 // window, per-key call limits, XML answers with the live declaration,
 // children in alphabetical order, entity-escaped text, list wrappers and the
@@ -65,6 +66,7 @@ class Gateway {
   Answer ItemGet(const Request& request);
   Answer ItemsGet(const Request& request);
   Answer SellerCatsGet(const Request& request);
+  Answer ShareCodeQuery(const Request& request);
 
   mutable std::mutex mutex_;
   Catalog catalog_;

@@ -11,11 +11,13 @@
 #include "collect/actions.h"
 #include "collect/collect.h"
 #include "collect/listpage.h"
+#include "collect/resolve.h"
 #include "shell/context.h"
 #include "shell/openweb.h"
 #include "web/files.h"
 #include "web/http.h"
 #include "web/pause.h"
+#include "web/address.h"
 #include "web/service.h"
 #include "web/text.h"
 
@@ -29,12 +31,13 @@ bool ContainsDomain(const QString& address, const QString& domain) {
   return !TrimBlanks(domain).isEmpty() && address.contains(domain);
 }
 
-// The address is checked for what it names before anything is fetched.
+// The address is checked for what it names before anything is fetched; a
+// text the address reader knows (`known`) needs no "http://" of its own.
 // False when the action ends here.
-bool CheckAddress(AppContext& ctx, const QString& address, bool single) {
+bool CheckAddress(AppContext& ctx, const QString& address, bool single, bool known) {
   Ui& ui = ctx.ui;
-  if (single ? !address.startsWith(kHttp) || !address.contains(QLatin1String("id="))
-             : !address.startsWith(kHttp)) {
+  if (!known && (single ? !address.startsWith(kHttp) || !address.contains(QLatin1String("id="))
+                        : !address.startsWith(kHttp))) {
     ui.Message(single ? QStringLiteral("输入的商品网址有误，请检查！")
                       : QStringLiteral("输入有误，请检查！"));
     return false;
@@ -88,12 +91,15 @@ QString PlatformTitle(const QString& read) {
 class AddRun {
  public:
   AddRun(AppContext& ctx, const AddProgressCallback& progress)
-      : ctx_(ctx), ui_(ctx.ui), progress_(progress), duplicateSet_(ctx.items) {}
+      : ctx_(ctx),
+        ui_(ctx.ui),
+        progress_(progress),
+        duplicateSet_(ctx.items),
+        links_(AddressReaderOptionsOf(ctx.config)) {}
 
-  void Single(const QString& address) {
+  void Single(const QString& id) {
     TopClient& top = ctx_.top();
     top.PickRandomCredential();
-    const QString id = TrimBlanks(ItemIdFromUrl(address).value_or(QString()));
     const QString title = PlatformTitle(top.ReadItemFields(id, QStringLiteral("title")));
     if (duplicateSet_.Contains(id)) {
       duplicates_ = 1;
@@ -141,7 +147,7 @@ class AddRun {
     // retry after the pause are fetched afresh when the page's turn comes.
     // An address a page fetch would refuse is not sent ahead either.
     const long long inFlight =
-        list.contains(kHttp)
+        list.contains(kHttp) || list.contains(QLatin1String("https://"))
             ? std::max(1, ctx_.config.Number(QStringLiteral("collect/pages_in_flight")))
             : 1;
     const long long lastPage = std::min(pageCount_, pageLimit);
@@ -245,7 +251,7 @@ class AddRun {
   // The ids the page gave, in page order.
   QStringList WalkPage(const QString& page, long long p, const QStringList& params) {
     QStringList ids;
-    ListPageCursor cursor(page, params);
+    ListPageCursor cursor(page, params, &links_);
     QString id;
     while (cursor.NextId(&id)) {
       id = TrimBlanks(id);
@@ -325,6 +331,7 @@ class AddRun {
   Ui& ui_;
   const AddProgressCallback& progress_;
   DuplicateSet duplicateSet_;
+  const AddressReaderOptions links_;  // how item links of list pages are read
   long long added_ = 0;     // the added counter: entries and overflow lines
   long long appended_ = 0;  // entries appended
   long long duplicates_ = 0;
@@ -343,8 +350,10 @@ AddResult CollectAddresses(AppContext& ctx, const AddRequest& request,
                            const AddProgressCallback& progress) {
   AddResult refused;
   const bool single = request.mode == CollectionMode::Item;
-  if (!CheckAddress(ctx, request.address, single)) {
+  const AddressReading reading = ReadAddress(request.address, AddressReaderOptionsOf(ctx.config));
+  if (!CheckAddress(ctx, request.address, single, reading.Known())) {
     refused.outcome = AddResult::Outcome::AddressRefused;
+    refused.refusal = reading.refusal;
     return refused;
   }
 
@@ -354,15 +363,50 @@ AddResult CollectAddresses(AppContext& ctx, const AddRequest& request,
     return refused;
   }
 
+  // A short link or share code is followed before anything is added; one
+  // that leads nowhere ends the action with a message that says what to
+  // paste instead.
+  AddressReading target = reading;
+  if (reading.kind == AddressKind::ShortLink || reading.kind == AddressKind::ShareCode) {
+    ctx.top().PickRandomCredential();
+    target = ResolveAddress(ctx, reading);
+    if (!target.Known()) {
+      ctx.ui.Message(UnresolvedAddressMessage(target.refusal));
+      refused.outcome = AddResult::Outcome::AddressRefused;
+      refused.refusal = target.refusal;
+      return refused;
+    }
+  }
+
   // A shop may lead only a browser to its list: the walk resolves such
   // pages with the browser engine.
   if (!ctx.http.HasResolverFactory()) ctx.http.SetResolverFactory(MakeBrowserResolver);
   AddRun run(ctx, progress);
   if (progress) progress(AddProgress());
-  if (single)
-    run.Single(request.address);
-  else
-    run.Walk(request.address, request.mode == CollectionMode::Shop, params);
+  switch (target.kind) {
+    case AddressKind::Item:
+      run.Single(target.id);
+      break;
+    case AddressKind::Shop:
+    case AddressKind::Category:
+      // The mode chosen decides between the whole shop and one category;
+      // a shop or category named in the item mode is walked as what it is.
+      if (request.mode == CollectionMode::Shop)
+        run.Walk(target.shopRoot, true, params);
+      else if (request.mode == CollectionMode::Category || target.kind == AddressKind::Category)
+        run.Walk(target.address, false, params);
+      else
+        run.Walk(target.shopRoot, true, params);
+      break;
+    default:
+      // An address of a host the reader does not know, taken as it always
+      // was.
+      if (single)
+        run.Single(TrimBlanks(ItemIdFromUrl(request.address).value_or(QString())));
+      else
+        run.Walk(request.address, request.mode == CollectionMode::Shop, params);
+      break;
+  }
   return run.Finish();
 }
 

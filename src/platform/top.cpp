@@ -42,8 +42,10 @@ bool IsErrorAnswer(const QString& answer) {
   return IsPlatformAnswer(answer, QStringLiteral("error"));
 }
 
+// Parameters whose values may hold text outside ASCII: sent percent-encoded.
 bool IsNickParameter(const QString& name) {
-  return name == QLatin1String("nick") || name == QLatin1String("nicks");
+  return name == QLatin1String("nick") || name == QLatin1String("nicks") ||
+         name == QLatin1String("password_content");
 }
 
 // The position just past the first `marker` at or after `from`, or -1.
@@ -382,6 +384,25 @@ QString TopClient::FirstItemOfSeller(const QString& nick) {
                                 {QStringLiteral("order_by"), QStringLiteral("delist_time")}}});
   if (TrimBlanks(answer).isEmpty()) return QString();
   return TrimBlanks(TagValue(answer, QStringLiteral("num_iid")));
+}
+
+QString TopClient::ShareCodeAddress(const QString& code) {
+  const QString answer = RetryWhileUnanswered([&] {
+    return Send({QStringLiteral("taobao.wireless.share.tpwd.query"),
+                 {{QStringLiteral("password_content"), code}}});
+  });
+  return ShareCodeAddressOfAnswer(answer);
+}
+
+QString ShareCodeAddressOfAnswer(const QString& answer) {
+  if (IsErrorAnswer(answer)) return QString();
+  if (TrimBlanks(answer).startsWith(QLatin1Char('{'))) {
+    // JSON: the first "url" member's string, its "\/" escapes undone.
+    const QString url = ExtractAfterMarkers(answer, QStringLiteral("\"url\""), QStringLiteral("\""),
+                                            QStringLiteral("\""));
+    return ReplaceAll(url, QStringLiteral("\\/"), QStringLiteral("/")).trimmed();
+  }
+  return DecodeEntities(TagValue(answer, QStringLiteral("url"))).trimmed();
 }
 
 QString TopClient::ReadSellerCategories(const QString& nick) {

@@ -58,6 +58,10 @@ enum class AddressRefusal {
   Script,       // a "javascript:" address
   UnknownHost,  // an address on a host the reader does not know
   NoItemId,     // an item host, but no item id in the form that host uses
+  // Set by the resolution of a short link or share code (the reader itself
+  // never gives them): it led to no item, shop or category.
+  ShortLinkUnresolved,
+  ShareCodeUnresolved,
 };
 
 struct AddressReading {
