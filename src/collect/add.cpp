@@ -31,13 +31,18 @@ bool ContainsDomain(const QString& address, const QString& domain) {
   return !TrimBlanks(domain).isEmpty() && address.contains(domain);
 }
 
+// The plain address the add action has always taken: "http://" at the
+// start, and "id=" for one item.
+bool IsPlainAddress(const QString& address, bool single) {
+  return address.startsWith(kHttp) && (!single || address.contains(QLatin1String("id=")));
+}
+
 // The address is checked for what it names before anything is fetched; a
-// text the address reader knows (`known`) needs no "http://" of its own.
+// text the address reader knows (`known`) need not be a plain address.
 // False when the action ends here.
 bool CheckAddress(AppContext& ctx, const QString& address, bool single, bool known) {
   Ui& ui = ctx.ui;
-  if (!known && (single ? !address.startsWith(kHttp) || !address.contains(QLatin1String("id="))
-                        : !address.startsWith(kHttp))) {
+  if (!known && !IsPlainAddress(address, single)) {
     ui.Message(single ? QStringLiteral("输入的商品网址有误，请检查！")
                       : QStringLiteral("输入有误，请检查！"));
     return false;
@@ -365,9 +370,13 @@ AddResult CollectAddresses(AppContext& ctx, const AddRequest& request,
 
   // A short link or share code is followed before anything is added; one
   // that leads nowhere ends the action with a message that says what to
-  // paste instead.
+  // paste instead. Any other plain address is taken as it always was, byte
+  // for byte; the reader decides for the rest.
   AddressReading target = reading;
-  if (reading.kind == AddressKind::ShortLink || reading.kind == AddressKind::ShareCode) {
+  const bool resolve =
+      reading.kind == AddressKind::ShortLink || reading.kind == AddressKind::ShareCode;
+  if (!resolve && IsPlainAddress(request.address, single)) target = AddressReading();
+  if (resolve) {
     ctx.top().PickRandomCredential();
     target = ResolveAddress(ctx, reading);
     if (!target.Known()) {
@@ -399,8 +408,7 @@ AddResult CollectAddresses(AppContext& ctx, const AddRequest& request,
         run.Walk(target.shopRoot, true, params);
       break;
     default:
-      // An address of a host the reader does not know, taken as it always
-      // was.
+      // A plain address, taken as it always was.
       if (single)
         run.Single(TrimBlanks(ItemIdFromUrl(request.address).value_or(QString())));
       else

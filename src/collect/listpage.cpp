@@ -142,11 +142,15 @@ bool ListPageCursor::NextId(QString* id) {
         // Only this item's part of the region is read, so that the walk
         // still reads each part once.
         const qsizetype stop = next < 0 ? region_.size() : next;
-        qsizetype end = -1;
-        const AddressReading link =
-            FindAddressInPage(QStringView(region_).mid(pos_, stop - pos_), *links_, &end);
+        AddressReading link;
+        while (pos_ < stop) {
+          qsizetype end = -1;
+          link = FindAddressInPage(QStringView(region_).mid(pos_, stop - pos_), *links_, &end);
+          if (end < 0) break;
+          pos_ += end;
+          if (link.kind == AddressKind::Item) break;
+        }
         if (link.kind != AddressKind::Item) continue;
-        pos_ += end;
         *id = link.id;
         return true;
       }

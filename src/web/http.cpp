@@ -427,12 +427,9 @@ QByteArray Http::Fetch(const QString& address, WaitMode mode, qint64 limit, bool
 
 namespace {
 
-// Page fetches take any text that holds "http://" somewhere (case-sensitive),
-// or that begins with "https://".
+// Page fetches take any text that holds "http://" somewhere (case-sensitive).
 bool MayFetchPage(const QString& address) {
-  return (address.contains(QLatin1String("http://")) ||
-          address.startsWith(QLatin1String("https://"))) &&
-         !TrimBlanks(address).isEmpty();
+  return address.contains(QLatin1String("http://")) && !TrimBlanks(address).isEmpty();
 }
 
 }  // namespace
