@@ -1,7 +1,7 @@
 #include "collect/resolve.h"
 
 #include "platform/top.h"
-#include "shell/context.h"
+#include "context/context.h"
 #include "web/http.h"
 
 namespace rivulo {
