@@ -40,7 +40,9 @@ int main(int argc, char* argv[]) {
   const QString folder = rivulo::ApplicationFolder();
   QString error;
   if (!rivulo::CheckApplicationFolder(folder, &error)) {
-    QMessageBox::critical(nullptr, QStringLiteral("Rivulo"), error);
+    // The seller reads Chinese; the folder is named so it can be fixed.
+    QMessageBox::critical(nullptr, QStringLiteral("Rivulo"),
+                          QStringLiteral("无法写入程序文件夹：") + QDir::toNativeSeparators(folder));
     return 2;
   }
 
