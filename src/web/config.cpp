@@ -113,6 +113,8 @@ const QMap<QString, Config::Range>& Config::Ranges() {
       {QStringLiteral("collect/address_file_bytes"), {1, 64 * kGiB}},
       {QStringLiteral("collect/page_retry_ms"), {0, kDay}},
       {QStringLiteral("collect/pages_in_flight"), {1, 1000}},
+      {QStringLiteral("collect/short_link_redirects"), {0, 100}},
+      {QStringLiteral("collect/pasted_text_chars"), {1, 64 * 1024 * 1024}},
       {QStringLiteral("export/title_folder_wait_ms"), {0, kDay}},
       {QStringLiteral("export/description_pictures"), {0, 100000}},
       {QStringLiteral("export/picture_retry_ms"), {0, kDay}},
