@@ -2,8 +2,9 @@
 // two text streams. Status lines go to the output stream, on a terminal as
 // one progress line redrawn in place with a bar over the items of the
 // export, elsewhere each distinct line once; message box texts go to the
-// error stream with the same text. Questions are answered with Cancel and
-// file dialogs are cancelled: the command names its files itself.
+// error stream with the same text. Questions are answered with Cancel (OK
+// only when the command is asked to update) and file dialogs are
+// cancelled: the command names its files itself.
 #pragma once
 
 #include <functional>
@@ -18,6 +19,10 @@ class CliUi : public HeadlessUi {
 
   // `terminal`: the output stream is a terminal `width` columns wide.
   CliUi(const QString& itemHost, Sink out, Sink err, bool terminal, int width = 80);
+
+  // Questions are answered with OK from now on (the command's --update,
+  // whose question is what its user asked for).
+  void AnswerOk() { answerOk_ = true; }
 
   void Message(const QString& text) override;
   bool Confirm(const QString& text) override;
@@ -39,6 +44,7 @@ class CliUi : public HeadlessUi {
   Sink err_;
   bool terminal_;
   int width_;
+  bool answerOk_ = false;
   bool lineOpen_ = false;  // a progress line is drawn and not ended
   QString lastStatus_;
 };
