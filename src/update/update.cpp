@@ -153,6 +153,13 @@ UpdaterStart Download(UpdateContext& ctx, const QByteArray& publicKey, const QSt
   const QString signatureAddress = ServicePage(ctx.config.PrimaryHost(), kUpdaterSignature);
   const QString updaterAddress = ServicePage(ctx.config.PrimaryHost(), QStringLiteral("upsoft.jpg"));
   const QByteArray text = ctx.http.FetchBytes(signatureAddress, kLongWait);
+  if (text.isEmpty() && ctx.http.LastBodyTooLong())
+    return Refused(UpdaterProblem::NoSignature,
+                   signatureAddress + QStringLiteral(": longer than web/picture_bytes"), true);
+  if (text.isEmpty())
+    return Refused(UpdaterProblem::DownloadFailed,
+                   signatureAddress + QStringLiteral(": no whole answer within web/long_wait_ms"),
+                   true);
   UpdaterStatement statement;
   // The statement is judged before the updater is fetched: an updater of
   // another version is not even downloaded.

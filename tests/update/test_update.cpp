@@ -464,7 +464,9 @@ class TestUpdate : public QObject {
     QTest::newRow("endless updater") << QStringLiteral("upsoft.jpg") << QStringLiteral("endless")
                                      << int(UpdaterProblem::TooLarge);
     QTest::newRow("slow statement") << QStringLiteral("upsoft.sig") << QStringLiteral("slow")
-                                    << int(UpdaterProblem::NoSignature);
+                                    << int(UpdaterProblem::DownloadFailed);
+    QTest::newRow("dropped statement") << QStringLiteral("upsoft.sig") << QStringLiteral("drop")
+                                       << int(UpdaterProblem::DownloadFailed);
     QTest::newRow("endless statement") << QStringLiteral("upsoft.sig") << QStringLiteral("endless")
                                        << int(UpdaterProblem::NoSignature);
   }
@@ -472,21 +474,29 @@ class TestUpdate : public QObject {
     QFETCH(QString, route);
     QFETCH(QString, fault);
     QFETCH(int, problem);
-    Publish("3.9", kUpdater, Statement(kUpdater, QStringLiteral("3.9")));
-    config_->Set(QStringLiteral("web/long_wait_ms"), QStringLiteral("300"));
+    // Large enough that an endless answer passes the byte limit in a few
+    // pieces.
+    const QByteArray updater = kUpdater + QByteArray(16384, '#');
+    Publish("3.9", updater, Statement(updater, QStringLiteral("3.9")));
+    // A host of its own: the answers it holds back end with it, and keep no
+    // other test's requests waiting.
+    sandbox::LoopbackServer host;
+    sandbox::ServeFolder(host, site_.path());
+    QVERIFY(host.Start());
+    config_->Set(QStringLiteral("service/primary"), host.Root());
+    config_->Set(QStringLiteral("web/long_wait_ms"), QStringLiteral("2000"));
     config_->Set(QStringLiteral("web/page_bytes"), QStringLiteral("65536"));
     config_->Set(QStringLiteral("web/picture_bytes"), QStringLiteral("65536"));
     MakeContext();
     sandbox::Fault misbehave;
     misbehave.drop = fault == QLatin1String("drop");
     misbehave.endless = fault == QLatin1String("endless");
-    if (fault == QLatin1String("slow")) misbehave.delay = std::chrono::milliseconds(5000);
-    server_.SetFault(("/soft/velmora/" + route).toStdString(), misbehave);
+    if (fault == QLatin1String("slow")) misbehave.delay = std::chrono::milliseconds(60000);
+    host.SetFault(("/soft/velmora/" + route).toStdString(), misbehave);
     UpdateContext update = ctx_->Update();
     const PublishedVersion published = FetchPublishedVersion(update);
     QCOMPARE(published.text, QStringLiteral("3.9"));
     const UpdaterStart start = StartUpdater(update, published);
-    server_.ClearFaults();
     QVERIFY2(int(start.problem) == problem, qPrintable(start.reason));
     QVERIFY(!start.reason.isEmpty());
     CheckStarted(false);
