@@ -179,7 +179,8 @@ bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error)
     }
   }
 
-  if (out.updateCheck && out.update) return fail(QStringLiteral("give --update or --update-check, not both"));
+  if (out.updateCheck && out.update)
+    return fail(QStringLiteral("give --update or --update-check, not both"));
   if (out.help || out.updateCheck || out.update) return true;
   if (!out.ownCategories.isEmpty() && !out.ownShop)
     return fail(QStringLiteral("--own-categories needs --own-shop"));

@@ -118,7 +118,8 @@ int RunUpdate(const QString& folder) {
   rivulo::UpdateContext update{http, config, folder, ui, rivulo::StartDetachedProgram};
   const rivulo::PublishedVersion published = rivulo::FetchPublishedVersion(update);
   if (published.text.isEmpty()) {
-    Write(stderr, QStringLiteral("rivulo-cli: no published version (no answer, or not a number)\n"));
+    Write(stderr,
+          QStringLiteral("rivulo-cli: no published version (no answer, or not a number)\n"));
     return kNoPublishedVersion;
   }
   const rivulo::UpdateCheck check = rivulo::OfferUpdateOnRequest(update, published);
@@ -127,9 +128,10 @@ int RunUpdate(const QString& folder) {
                       .arg(published.text, check.updater.program));
     return kAllExported;
   }
-  const QString reason = check.decision == rivulo::UpdateDecision::Unavailable
-                             ? QStringLiteral("no publisher key: update/public_key is empty or not a key")
-                             : check.updater.reason;
+  const QString reason =
+      check.decision == rivulo::UpdateDecision::Unavailable
+          ? QStringLiteral("no publisher key: update/public_key is empty or not a key")
+          : check.updater.reason;
   Write(stderr, QStringLiteral("rivulo-cli: updater refused: ") + reason + QLatin1Char('\n'));
   return kUpdaterRefused;
 }

@@ -63,8 +63,9 @@ UpdaterStart JudgeStatement(const QByteArray& text, const QByteArray& publicKey,
                                             "update/public_key"));
   }
   if (statement.program != kUpdaterProgramName)
-    return Refused(UpdaterProblem::OtherProgram,
-                   where + QStringLiteral(": signed for the program \"%1\"").arg(statement.program));
+    return Refused(
+        UpdaterProblem::OtherProgram,
+        where + QStringLiteral(": signed for the program \"%1\"").arg(statement.program));
   if (statement.version != published)
     return Refused(UpdaterProblem::OtherVersion,
                    where + QStringLiteral(": signed for version %1, published is %2")
@@ -89,9 +90,9 @@ UpdaterStart CopyVerified(QIODevice& source, const UpdaterStatement& statement, 
     if (got < 0 || !copy.Append(chunk.constData(), got, bound, &tooLarge)) {
       copy.Discard();
       if (tooLarge)
-        return Refused(UpdaterProblem::TooLarge,
-                       where + QStringLiteral(": more than update/max_updater_bytes (%1)")
-                                   .arg(bound));
+        return Refused(
+            UpdaterProblem::TooLarge,
+            where + QStringLiteral(": more than update/max_updater_bytes (%1)").arg(bound));
       return Refused(UpdaterProblem::NotCopied,
                      where + QStringLiteral(": cannot be read or copied"));
     }
@@ -138,7 +139,8 @@ UpdaterStart FromDisk(UpdateContext& ctx, const QByteArray& publicKey, const QSt
     case OpenedAs::Regular:
       break;
     case OpenedAs::NotRegular:
-      return Refused(UpdaterProblem::NotRegularFile, exe + QStringLiteral(" is not a regular file"));
+      return Refused(UpdaterProblem::NotRegularFile,
+                     exe + QStringLiteral(" is not a regular file"));
     case OpenedAs::Missing:
     case OpenedAs::Failed:
       return Refused(UpdaterProblem::DownloadFailed, exe + QStringLiteral(" is missing"));
@@ -151,7 +153,8 @@ UpdaterStart FromDisk(UpdateContext& ctx, const QByteArray& publicKey, const QSt
 UpdaterStart Download(UpdateContext& ctx, const QByteArray& publicKey, const QString& published,
                       qint64 bound, const QString& parent, PrivateCopy& copy) {
   const QString signatureAddress = ServicePage(ctx.config.PrimaryHost(), kUpdaterSignature);
-  const QString updaterAddress = ServicePage(ctx.config.PrimaryHost(), QStringLiteral("upsoft.jpg"));
+  const QString updaterAddress =
+      ServicePage(ctx.config.PrimaryHost(), QStringLiteral("upsoft.jpg"));
   const QByteArray text = ctx.http.FetchBytes(signatureAddress, kLongWait);
   if (text.isEmpty() && ctx.http.LastBodyTooLong())
     return Refused(UpdaterProblem::NoSignature,
@@ -257,9 +260,9 @@ UpdaterStart StartUpdater(UpdateContext& ctx, const PublishedVersion& published)
   // An updater on disk that does not verify for the published version (none
   // beside it, an old one, an altered one) gives way to the service's at
   // once; a link or FIFO swapped in meanwhile stops the update.
-  if (!onDisk || (result.problem != UpdaterProblem::None &&
-                  result.problem != UpdaterProblem::NotRegularFile &&
-                  result.problem != UpdaterProblem::NotCopied))
+  if (!onDisk ||
+      (result.problem != UpdaterProblem::None && result.problem != UpdaterProblem::NotRegularFile &&
+       result.problem != UpdaterProblem::NotCopied))
     result = Download(ctx, publicKey, published.text, bound, parent, copy);
   if (result.problem != UpdaterProblem::None) return result;
 
@@ -298,16 +301,16 @@ UpdateCheck OfferUpdateOnRequest(UpdateContext& ctx, const PublishedVersion& pub
   UpdateCheck check;
   check.published = published;
   const QString version = TrimBlanks(check.published.text);
-  const QString state = check.published.newer
-                            ? QStringLiteral("最新版本是：") + version
-                            : QStringLiteral("现在已是最新版本：") + version;
+  const QString state = check.published.newer ? QStringLiteral("最新版本是：") + version
+                                              : QStringLiteral("现在已是最新版本：") + version;
   if (!HasUpdateKey(ctx.config)) {
     check.decision = UpdateDecision::Unavailable;
     ctx.ui.Message(state + QStringLiteral("，") + kNoKey);
     return check;
   }
-  OfferUpdate(ctx, state + (check.published.newer ? QStringLiteral("，需要升级，是否现在升级？")
-                                                  : QStringLiteral("，是否需要强制升级？")),
+  OfferUpdate(ctx,
+              state + (check.published.newer ? QStringLiteral("，需要升级，是否现在升级？")
+                                             : QStringLiteral("，是否需要强制升级？")),
               check);
   return check;
 }

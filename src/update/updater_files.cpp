@@ -54,8 +54,8 @@ OpenedAs OpenRegularFile(const QString& path, QFile& file) {
   // What was looked at may have been swapped since: the open itself
   // refuses a link and does not wait for a FIFO's writer, and the opened
   // file is looked at once more.
-  const int fd = ::open(QFile::encodeName(path).constData(),
-                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd =
+      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return OpenedAs::Missing;
     return errno == ELOOP ? OpenedAs::NotRegular : OpenedAs::Failed;
@@ -111,14 +111,14 @@ bool StoreRegularFile(const QString& folder, const QString& name, const QByteArr
 }
 
 bool PrivateCopy::Create(const QString& parent, const QString& name) {
-  QTemporaryDir folder(
-      JoinPath(parent.isEmpty() ? QDir::tempPath() : parent, QStringLiteral("rivulo-upsoft-XXXXXX")));
+  QTemporaryDir folder(JoinPath(parent.isEmpty() ? QDir::tempPath() : parent,
+                                QStringLiteral("rivulo-upsoft-XXXXXX")));
   if (!folder.isValid()) return false;
   folder.setAutoRemove(false);
   folder_ = folder.path();
   // Only its owner may write, list or enter the folder.
-  if (!QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ExeOwner)) {
+  if (!QFile::setPermissions(
+          folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
     QDir().rmdir(folder_);
     return false;
   }

@@ -16,17 +16,17 @@
 #include <QtTest>
 #include <csignal>
 
-#include "front/control_actions.h"
 #include "export/run.h"
+#include "front/control_actions.h"
+#include "server.h"
+#include "servicekit.h"
 #include "shell/context.h"
 #include "shell/headless_ui.h"
 #include "shell/startup.h"
+#include "update/signature.h"
 #include "web/files.h"
 #include "web/http.h"
 #include "web/text.h"
-#include "server.h"
-#include "servicekit.h"
-#include "update/signature.h"
 #include "world.h"
 
 #ifndef Q_OS_WIN
@@ -276,8 +276,10 @@ class TestCli : public QObject {
     QVERIFY2(world_.WriteIni(app.path(), &error, settings), qPrintable(error));
     QSettings ini(app.filePath("rivulo.ini"), QSettings::IniFormat);
     if (primary == "empty") ini.setValue("service/primary", empty.Root());
-    if (key == "none") ini.setValue("update/public_key", QString());
-    else if (!key.isEmpty()) ini.setValue("update/public_key", key);
+    if (key == "none")
+      ini.setValue("update/public_key", QString());
+    else if (!key.isEmpty())
+      ini.setValue("update/public_key", key);
     ini.sync();
 
     const Run run = RunProgram(RIVULO_CLI, {"--app-dir", app.path(), "--update"});

@@ -109,8 +109,9 @@ class TestUpdate : public QObject {
   // Only the updater and its statement may stay in the application folder:
   // no temporary file, nothing beside.
   void CheckAppFolder() {
-    for (const QString& name : QDir(app_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                            QDir::Hidden | QDir::System))
+    for (const QString& name :
+         QDir(app_->path())
+             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
       QVERIFY2(name == kExe || name == kSig, qPrintable(name));
   }
   // The one start, when there was one, ran the verified updater from a
@@ -227,7 +228,8 @@ class TestUpdate : public QObject {
 
     const QByteArray good = Statement(kUpdater, QStringLiteral("3.9"));
     const QByteArray old = Statement(kOldUpdater, QStringLiteral("3.7"));
-    const QByteArray stranger = Statement(kUpdater, QStringLiteral("3.9"), NewSigningKeys().secretKey);
+    const QByteArray stranger =
+        Statement(kUpdater, QStringLiteral("3.9"), NewSigningKeys().secretKey);
     const QByteArray bytesOnly = SignDetached(kUpdater, keys_.secretKey).toBase64();
     QByteArray edited = old;
     edited.replace("version: 3.7", "version: 3.9");
@@ -242,9 +244,9 @@ class TestUpdate : public QObject {
         << QByteArray("3.9") << null << null << tampered << good << int(P::Altered) << null << true;
     QTest::newRow("downloaded, appended")
         << QByteArray("3.9") << null << null << appended << good << int(P::Altered) << null << true;
-    QTest::newRow("downloaded, signed by a stranger") << QByteArray("3.9") << null << null
-                                                      << kUpdater << stranger << int(P::BadSignature)
-                                                      << null << true;
+    QTest::newRow("downloaded, signed by a stranger")
+        << QByteArray("3.9") << null << null << kUpdater << stranger << int(P::BadSignature) << null
+        << true;
     QTest::newRow("downloaded, no statement") << QByteArray("3.9") << null << null << kUpdater
                                               << null << int(P::NoSignature) << null << true;
     QTest::newRow("downloaded, bytes-only signature")
@@ -275,8 +277,8 @@ class TestUpdate : public QObject {
                                                  << good << int(P::None) << kUpdater << true;
     // The forced update installs this version again, never an older one.
     QTest::newRow("forced, this version")
-        << QByteArray("3.8") << null << null << kUpdater << Statement(kUpdater, QStringLiteral("3.8"))
-        << int(P::None) << kUpdater << true;
+        << QByteArray("3.8") << null << null << kUpdater
+        << Statement(kUpdater, QStringLiteral("3.8")) << int(P::None) << kUpdater << true;
     QTest::newRow("forced, an older version") << QByteArray("3.7") << null << null << kOldUpdater
                                               << old << int(P::OlderVersion) << null << false;
     QTest::newRow("forced, no version") << QByteArray("none") << null << null << kUpdater << good
@@ -424,14 +426,14 @@ class TestUpdate : public QObject {
     for (const bool disk : {false, true}) {
       const char* where = disk ? "on disk" : "downloaded";
       QTest::addRow("%s, 0", where) << QStringLiteral("0") << disk << int(UpdaterProblem::TooLarge);
-      QTest::addRow("%s, -1", where) << QStringLiteral("-1") << disk << int(UpdaterProblem::TooLarge);
+      QTest::addRow("%s, -1", where)
+          << QStringLiteral("-1") << disk << int(UpdaterProblem::TooLarge);
       QTest::addRow("%s, one byte short", where)
           << QString::number(kUpdater.size() - 1) << disk << int(UpdaterProblem::TooLarge);
       QTest::addRow("%s, exactly", where) << size << disk << int(UpdaterProblem::None);
       QTest::addRow("%s, 2^63-1", where) << largest << disk << int(UpdaterProblem::None);
-      QTest::addRow("%s, 2^63-2", where)
-          << QString::number(std::numeric_limits<qint64>::max() - 1) << disk
-          << int(UpdaterProblem::None);
+      QTest::addRow("%s, 2^63-2", where) << QString::number(std::numeric_limits<qint64>::max() - 1)
+                                         << disk << int(UpdaterProblem::None);
     }
   }
   void sizeBound() {
@@ -510,13 +512,14 @@ class TestUpdate : public QObject {
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("atStart");
     QTest::addColumn<QString>("message");
-    const QString why = QStringLiteral("未设置升级公钥（rivulo.ini 中的 update/public_key），无法自动升级");
-    QTest::newRow("no key, start-up") << QString() << true
-                                      << QStringLiteral("已有最新版本3.9，") + why;
-    QTest::newRow("not a key, start-up") << QStringLiteral("c2hvcnQ=") << true
-                                         << QStringLiteral("已有最新版本3.9，") + why;
-    QTest::newRow("no key, on request") << QString() << false
-                                        << QStringLiteral("最新版本是：3.9，") + why;
+    const QString why =
+        QStringLiteral("未设置升级公钥（rivulo.ini 中的 update/public_key），无法自动升级");
+    QTest::newRow("no key, start-up")
+        << QString() << true << QStringLiteral("已有最新版本3.9，") + why;
+    QTest::newRow("not a key, start-up")
+        << QStringLiteral("c2hvcnQ=") << true << QStringLiteral("已有最新版本3.9，") + why;
+    QTest::newRow("no key, on request")
+        << QString() << false << QStringLiteral("最新版本是：3.9，") + why;
   }
   void withoutKey() {
     QFETCH(QString, key);
