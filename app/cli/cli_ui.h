@@ -4,21 +4,22 @@
 // export, elsewhere each distinct line once; message box texts go to the
 // error stream with the same text. Questions are answered with Cancel (OK
 // only when the command is asked to update) and file dialogs are
-// cancelled: the command names its files itself.
+// cancelled: the command names its files itself. It names no control: the
+// command builds its requests and options itself.
 #pragma once
 
 #include <functional>
 
-#include "shell/headless_ui.h"
+#include "prompts/headless_prompts.h"
 
 namespace rivulo {
 
-class CliUi : public HeadlessUi {
+class CliUi : public HeadlessPrompts {
  public:
   using Sink = std::function<void(const QString&)>;
 
   // `terminal`: the output stream is a terminal `width` columns wide.
-  CliUi(const QString& itemHost, Sink out, Sink err, bool terminal, int width = 80);
+  CliUi(Sink out, Sink err, bool terminal, int width = 80);
 
   // Questions are answered with OK from now on (the command's --update,
   // whose question is what its user asked for).

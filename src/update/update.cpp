@@ -4,7 +4,7 @@
 #include <QProcess>
 #include <cmath>
 
-#include "shell/ui.h"
+#include "prompts/prompts.h"
 #include "update/signature.h"
 #include "update/updater_files.h"
 #include "web/config.h"
@@ -194,7 +194,7 @@ UpdaterStart Download(UpdateContext& ctx, const QByteArray& publicKey, const QSt
 
 // Asks, and starts the updater on OK; a failure is told to the user.
 void OfferUpdate(UpdateContext& ctx, const QString& question, UpdateCheck& check) {
-  if (!ctx.ui.Confirm(question)) {
+  if (!ctx.prompts.Confirm(question)) {
     check.decision = UpdateDecision::Declined;
     return;
   }
@@ -203,7 +203,7 @@ void OfferUpdate(UpdateContext& ctx, const QString& question, UpdateCheck& check
     check.decision = UpdateDecision::Started;
   } else {
     check.decision = UpdateDecision::Failed;
-    ctx.ui.Message(kUpdateFailed);
+    ctx.prompts.Message(kUpdateFailed);
   }
 }
 
@@ -285,7 +285,7 @@ UpdateCheck CheckForUpdateAtStart(UpdateContext& ctx) {
   // No question whose OK could only fail: the user is told once why.
   if (!HasUpdateKey(ctx.config)) {
     check.decision = UpdateDecision::Unavailable;
-    ctx.ui.Message(QStringLiteral("已有最新版本") + check.published.text + QStringLiteral("，") +
+    ctx.prompts.Message(QStringLiteral("已有最新版本") + check.published.text + QStringLiteral("，") +
                    kNoKey);
     return check;
   }
@@ -305,7 +305,7 @@ UpdateCheck OfferUpdateOnRequest(UpdateContext& ctx, const PublishedVersion& pub
                                               : QStringLiteral("现在已是最新版本：") + version;
   if (!HasUpdateKey(ctx.config)) {
     check.decision = UpdateDecision::Unavailable;
-    ctx.ui.Message(state + QStringLiteral("，") + kNoKey);
+    ctx.prompts.Message(state + QStringLiteral("，") + kNoKey);
     return check;
   }
   OfferUpdate(ctx,

@@ -9,9 +9,9 @@
 #include <limits>
 #include <memory>
 
+#include "context/context.h"
+#include "prompts/headless_prompts.h"
 #include "server.h"
-#include "shell/context.h"
-#include "shell/headless_ui.h"
 #include "shell/startup.h"
 #include "static_site.h"
 #include "testfiles.h"
@@ -53,7 +53,7 @@ class TestUpdate : public QObject {
   SigningKeys keys_;
   std::unique_ptr<QTemporaryDir> app_;
   std::unique_ptr<QTemporaryDir> copies_;  // update/copy_folder
-  std::unique_ptr<HeadlessUi> ui_;
+  std::unique_ptr<HeadlessPrompts> ui_;
   std::unique_ptr<Config> config_;
   std::unique_ptr<AppContext> ctx_;
   // What each start was asked for: the program, its folder, the bytes it
@@ -152,7 +152,7 @@ class TestUpdate : public QObject {
   void init() {
     app_ = std::make_unique<QTemporaryDir>();
     copies_ = std::make_unique<QTemporaryDir>();
-    ui_ = std::make_unique<HeadlessUi>();
+    ui_ = std::make_unique<HeadlessPrompts>();
     config_ = std::make_unique<Config>();
     config_->Set(QStringLiteral("service/primary"), server_.Root());
     config_->Set(QStringLiteral("service/mirror"), server_.Root());
@@ -570,13 +570,13 @@ class TestUpdate : public QObject {
     QTemporaryDir app;
     QTemporaryDir copies;
     QVERIFY(WriteBytes(JoinPath(app.path(), QStringLiteral("bak.exe")), "old"));
-    HeadlessUi ui;
+    HeadlessPrompts ui;
     ui.confirmAnswers.enqueue(true);
     AppContext ctx(ui, app.path(),
                    world.Settings({{QStringLiteral("web/short_wait_ms"), QStringLiteral("3000")},
                                    {QStringLiteral("web/long_wait_ms"), QStringLiteral("3000")},
                                    {QStringLiteral("update/copy_folder"), copies.path()}}));
-    QVERIFY(!RunStartup(ctx));
+    QVERIFY(!RunStartup(ctx).goesOn);
     QCOMPARE(ui.confirmations, QStringList{kAskNewer});
     QVERIFY(ui.messages.isEmpty());
     // Steps after the check did not run.
