@@ -110,6 +110,22 @@ UpdaterStart CopyVerified(QIODevice& source, const UpdaterStatement& statement, 
   return {};
 }
 
+// Opens a file of the application folder when it is a regular file;
+// `whenMissing` when it is not there (any longer).
+UpdaterStart OpenOnDisk(const QString& path, QFile& file, UpdaterProblem whenMissing) {
+  switch (OpenRegularFile(path, file)) {
+    case OpenedAs::Regular:
+      return {};
+    case OpenedAs::NotRegular:
+      return Refused(UpdaterProblem::NotRegularFile,
+                     path + QStringLiteral(" is not a regular file"));
+    case OpenedAs::Missing:
+    case OpenedAs::Failed:
+      break;
+  }
+  return Refused(whenMissing, path + QStringLiteral(" is missing or unreadable"));
+}
+
 // The updater and statement in the application folder, when both are
 // there and verify; `copy` then holds the verified bytes.
 UpdaterStart FromDisk(UpdateContext& ctx, const QByteArray& publicKey, const QString& published,
@@ -117,34 +133,18 @@ UpdaterStart FromDisk(UpdateContext& ctx, const QByteArray& publicKey, const QSt
   const QString exe = JoinPath(ctx.folder, kUpdater);
   const QString signaturePath = JoinPath(ctx.folder, kUpdaterSignature);
   QFile signatureFile;
+  UpdaterStart opened = OpenOnDisk(signaturePath, signatureFile, UpdaterProblem::NoSignature);
+  if (opened.problem != UpdaterProblem::None) return opened;
   QByteArray text;
   bool tooLarge = false;
-  switch (OpenRegularFile(signaturePath, signatureFile)) {
-    case OpenedAs::Regular:
-      break;
-    case OpenedAs::NotRegular:
-      return Refused(UpdaterProblem::NotRegularFile,
-                     signaturePath + QStringLiteral(" is not a regular file"));
-    case OpenedAs::Missing:
-    case OpenedAs::Failed:
-      return Refused(UpdaterProblem::NoSignature, signaturePath + QStringLiteral(" is missing"));
-  }
   if (!ReadAtMost(signatureFile, kMaxStatementBytes, text, &tooLarge))
     return Refused(UpdaterProblem::NoSignature, signaturePath + QStringLiteral(": unreadable"));
   UpdaterStatement statement;
   UpdaterStart judged = JudgeStatement(text, publicKey, published, signaturePath, statement);
   if (judged.problem != UpdaterProblem::None) return judged;
   QFile file;
-  switch (OpenRegularFile(exe, file)) {
-    case OpenedAs::Regular:
-      break;
-    case OpenedAs::NotRegular:
-      return Refused(UpdaterProblem::NotRegularFile,
-                     exe + QStringLiteral(" is not a regular file"));
-    case OpenedAs::Missing:
-    case OpenedAs::Failed:
-      return Refused(UpdaterProblem::DownloadFailed, exe + QStringLiteral(" is missing"));
-  }
+  opened = OpenOnDisk(exe, file, UpdaterProblem::DownloadFailed);
+  if (opened.problem != UpdaterProblem::None) return opened;
   return CopyVerified(file, statement, bound, parent, exe, copy);
 }
 
@@ -285,8 +285,8 @@ UpdateCheck CheckForUpdateAtStart(UpdateContext& ctx) {
   // No question whose OK could only fail: the user is told once why.
   if (!HasUpdateKey(ctx.config)) {
     check.decision = UpdateDecision::Unavailable;
-    ctx.prompts.Message(QStringLiteral("已有最新版本") + check.published.text + QStringLiteral("，") +
-                   kNoKey);
+    ctx.prompts.Message(QStringLiteral("已有最新版本") + check.published.text +
+                        QStringLiteral("，") + kNoKey);
     return check;
   }
   OfferUpdate(ctx, QStringLiteral("已有最新版本,请下载更新"), check);
