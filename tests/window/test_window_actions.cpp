@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "prompts/openweb.h"
 #include "shell/startup.h"
 #include "shell/window/actions.h"
 #include "shell/window/main_window.h"
@@ -23,6 +24,7 @@
 #include "skin/window/caption.h"
 #include "watermark/window/watermark_window.h"
 #include "web/files.h"
+#include "shell/window/widgets.h"
 #include "web/text.h"
 #include "world.h"
 
@@ -196,6 +198,123 @@ class TestWindowActions : public QObject {
     for (const char* name : {"Command2", "Command3", "Command7", "Command12", "Command14"})
       QVERIFY2(Find<QPushButton>(name)->isEnabled(), name);
     QVERIFY(!Find<QPushButton>("Command13")->isEnabled());
+  }
+
+  // One action at a time: while an add or an export runs, a click on every
+  // control it leaves live starts nothing, and a close then waits for the
+  // run's safe stop (after the list page or the item in progress) before
+  // the window goes.
+  void oneActionAtATime_data() {
+    QTest::addColumn<bool>("exporting");
+    QTest::newRow("add") << false;
+    QTest::newRow("export") << true;
+  }
+  void oneActionAtATime() {
+    QFETCH(bool, exporting);
+    const int listed = Find<QListWidget>("List1")->count();
+    QVERIFY(listed > 20);
+    const QString csv = QDir::toNativeSeparators(out_.filePath("busy.csv"));
+    Find<QLineEdit>("Text1")->setText(csv);
+    if (!exporting) Click("Command11");
+
+    // Every action the window can start counts its starts.
+    using A = MainWindowActions;
+    const MainWindowActions saved = window_->actions;
+    int started = 0;
+    for (A::Action A::*member :
+         {&A::addAddresses, &A::importAddresses, &A::exportAddresses, &A::exportItems,
+          &A::chooseCsvFile, &A::queryOwnShop, &A::importToCategories, &A::checkForUpdate,
+          &A::openWatermarkSettings, &A::openAppParameters, &A::openReplacements,
+          &A::deleteSelected, &A::clearList, &A::openHelp, &A::openServiceSite}) {
+      window_->actions.*member = [&started, inner = saved.*member](AppContext& ctx, Ui& ui) {
+        ++started;
+        if (inner) inner(ctx, ui);
+      };
+    }
+    QStringList opened;
+    const WebAddressOpener previousOpener =
+        SetWebAddressOpener([&opened](const QUrl& url) { opened << url.toString(); });
+    // The running flag at each close event: the close asked for during the
+    // run is put off, the one that closes comes after.
+    QList<bool> runningAtClose;
+    struct CloseWatch : QObject {
+      TestOCX_new* window;
+      QList<bool>* seen;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close) seen->append(window->Running());
+        return false;
+      }
+    } watch;
+    watch.window = window_.get();
+    watch.seen = &runningAtClose;
+    window_->installEventFilter(&watch);
+
+    QStringList clicked;
+    bool done = false;
+    auto clickEverything = [&] {
+      if (done) return;
+      done = true;
+      for (QPushButton* button : window_->findChildren<QPushButton*>()) {
+        if (!button->isEnabled() || !button->isVisibleTo(window_.get())) continue;
+        clicked << button->objectName();
+        QTest::mouseClick(button, Qt::LeftButton);
+      }
+      for (ClickLabel* label : window_->findChildren<ClickLabel*>()) {
+        if (!label->isEnabled()) continue;
+        clicked << label->objectName();
+        QTest::mouseClick(label, Qt::LeftButton);
+      }
+      window_->close();
+    };
+    // The export selects each entry as it starts it; the add fills the list.
+    const auto hook =
+        exporting ? connect(&window_->context().items, &ItemList::SelectionChanged, this,
+                            [&](int index, bool selected) {
+                              if (index == 2 && selected) clickEverything();
+                            })
+                  : connect(&window_->context().items, &ItemList::CountChanged, this,
+                            [&](int count) {
+                              if (count > 0) clickEverything();
+                            });
+    messages_.clear();
+    if (exporting)
+      Click("Command12");
+    else
+      Add("整个店铺", world_.ShopRoot(kShop) + "/");
+    disconnect(hook);
+    window_->removeEventFilter(&watch);
+    SetWebAddressOpener(previousOpener);
+    window_->actions = saved;
+
+    QVERIFY(done);
+    // Live controls were clicked, and none of them started anything.
+    for (const char* live : {"Label10", "Label11", "Label3"}) QVERIFY(clicked.contains(live));
+    if (!exporting) QVERIFY(clicked.contains("Command5"));
+    QCOMPARE(started, 1);
+    QVERIFY(opened.isEmpty());
+    QVERIFY(!window_->findChild<FormWatermark*>());
+    QVERIFY(messages_.isEmpty());
+    QCOMPARE(runningAtClose, (QList<bool>{true, false}));
+    QVERIFY(!window_->isVisible());
+    if (exporting) {
+      // Stopped after the item in progress: the rest went to the failure list.
+      QFile failures(out_.filePath("busy/未下载成功的商品网址.txt"));
+      QVERIFY(failures.open(QIODevice::ReadOnly));
+      QVERIFY(int(failures.readAll().count("\r\n")) >= listed - 3);
+    } else {
+      // Stopped after the list page in progress: its entries are listed.
+      const int added = Find<QListWidget>("List1")->count();
+      QVERIFY(added > 0 && added < listed);
+    }
+    // The program would end here; the tests go on with the window shown and
+    // the whole shop listed.
+    window_->context().closing = false;
+    window_->show();
+    if (!exporting) {
+      Click("Command11");
+      Add("整个店铺", world_.ShopRoot(kShop) + "/");
+      QCOMPARE(Find<QListWidget>("List1")->count(), listed);
+    }
   }
 
   // Closing the window during an export: the item in progress is finished

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "front/control_actions.h"
 #include "front/controlrules.h"
 #include "front/controls.h"
 #include "prompts/openweb.h"
@@ -383,40 +384,44 @@ void TestOCX_new::BindItemList() {
 }
 
 void TestOCX_new::WireControls() {
-  auto button = [this](const char* name) {
-    return findChild<QPushButton*>(QString::fromLatin1(name));
+  using A = MainWindowActions;
+  // Every control that starts an action, and the action.
+  static const struct {
+    const char* control;
+    MainWindowActions::Action MainWindowActions::*action;
+  } kStarters[] = {
+      {"Command7", &A::addAddresses},          {"Command2", &A::importAddresses},
+      {"Command3", &A::exportAddresses},       {"Command12", &A::exportItems},
+      {"Command14", &A::chooseCsvFile},        {"Command10", &A::queryOwnShop},
+      {"Command13", &A::importToCategories},   {"Command5", &A::checkForUpdate},
+      {"Command6", &A::openWatermarkSettings}, {"Label11", &A::openWatermarkSettings},
+      {"Command15", &A::openAppParameters},    {"Command4", &A::openReplacements},
+      {"Command9", &A::deleteSelected},        {"Command11", &A::clearList},
+      {"Label10", &A::openHelp},               {"Label3", &A::openServiceSite},
   };
-  auto run = [this](MainWindowActions::Action MainWindowActions::*action) {
-    return [this, action] { Run(actions.*action); };
-  };
-  connect(button("Command7"), &QPushButton::clicked, this, run(&MainWindowActions::addAddresses));
-  connect(button("Command2"), &QPushButton::clicked, this,
-          run(&MainWindowActions::importAddresses));
-  connect(button("Command3"), &QPushButton::clicked, this,
-          run(&MainWindowActions::exportAddresses));
-  connect(button("Command12"), &QPushButton::clicked, this, run(&MainWindowActions::exportItems));
-  connect(button("Command14"), &QPushButton::clicked, this, run(&MainWindowActions::chooseCsvFile));
-  connect(button("Command10"), &QPushButton::clicked, this, run(&MainWindowActions::queryOwnShop));
-  connect(button("Command13"), &QPushButton::clicked, this,
-          run(&MainWindowActions::importToCategories));
-  connect(button("Command5"), &QPushButton::clicked, this, run(&MainWindowActions::checkForUpdate));
-  connect(button("Command6"), &QPushButton::clicked, this,
-          run(&MainWindowActions::openWatermarkSettings));
-  connect(findChild<ClickLabel*>(QStringLiteral("Label11")), &ClickLabel::Clicked, this,
-          run(&MainWindowActions::openWatermarkSettings));
-  connect(button("Command15"), &QPushButton::clicked, this,
-          run(&MainWindowActions::openAppParameters));
+  for (const auto& starter : kStarters) {
+    QWidget* control = Control(QString::fromLatin1(starter.control));
+    auto run = [this, action = starter.action] { Run(actions.*action); };
+    if (auto* button = qobject_cast<QPushButton*>(control))
+      connect(button, &QPushButton::clicked, this, run);
+    else if (auto* label = qobject_cast<ClickLabel*>(control))
+      connect(label, &ClickLabel::Clicked, this, run);
+    else
+      qFatal("control %s starts no action", starter.control);
+  }
   actions.queryOwnShop = [this](AppContext&, Ui&) { QueryOwnShopPanel(); };
   actions.importToCategories = [this](AppContext&, Ui&) { ImportOwnCategories(); };
   actions.openAppParameters = [this](AppContext&, Ui&) { OpenAppParametersWindow(); };
+  actions.openReplacements = [this](AppContext&, Ui&) { OpenReplacementWindow(); };
+  actions.deleteSelected = [](AppContext& ctx, Ui&) { ctx.items.DeleteSelected(); };
+  actions.clearList = [](AppContext& ctx, Ui&) { ctx.items.Clear(); };
+  actions.openHelp = [](AppContext& ctx, Ui&) {
+    OpenWebAddress(ctx.prompts, ctx.settings.value(slot::kHelpPage));
+  };
+  actions.openServiceSite = [](AppContext& ctx, Ui& ui) {
+    OpenWebAddress(ctx.prompts, ui.Text(QStringLiteral("Label3")));
+  };
 
-  connect(button("Command4"), &QPushButton::clicked, this, &TestOCX_new::Command4Click);
-  connect(button("Command9"), &QPushButton::clicked, this, &TestOCX_new::Command9Click);
-  connect(button("Command11"), &QPushButton::clicked, this, &TestOCX_new::Command11Click);
-  connect(findChild<ClickLabel*>(QStringLiteral("Label10")), &ClickLabel::Clicked, this,
-          &TestOCX_new::Label10Click);
-  connect(findChild<ClickLabel*>(QStringLiteral("Label3")), &ClickLabel::Clicked, this,
-          &TestOCX_new::Label3Click);
   auto* combo = findChild<QComboBox*>(QStringLiteral("Combo1"));
   connect(combo, &QComboBox::activated, this, &TestOCX_new::Combo1Click);
   // Only a choice from the list puts a prompt into the address box. The
@@ -449,7 +454,11 @@ void TestOCX_new::CheckControl(const QString& control, const QString& text) {
 }
 
 void TestOCX_new::Run(const MainWindowActions::Action& action) {
-  if (!action) return;
+  // The waits of an action run the window's events, so a control the action
+  // leaves enabled can be clicked meanwhile: a second action would run
+  // inside the first and, ending first, let a close end the program under
+  // the first.
+  if (!action || running_) return;
   running_ = true;
   action(*context_, *this);
   running_ = false;
@@ -463,7 +472,7 @@ void TestOCX_new::Combo1Click(int index) {
   if (!prompt.isEmpty()) SetText(QStringLiteral("Text2"), prompt);
 }
 
-void TestOCX_new::Command4Click() {
+void TestOCX_new::OpenReplacementWindow() {
   if (!replacementWindow_) {
     replacementWindow_ = new FormReplace(*context_, this);
     replacementWindow_->setAttribute(Qt::WA_DeleteOnClose);
@@ -478,10 +487,7 @@ void TestOCX_new::QueryOwnShopPanel() {
     Focus(nickBox);
     return;
   }
-  const QString query = QStringLiteral("Command10");
-  const QString import = QStringLiteral("Command13");
-  SetEnabled(query, false);
-  SetEnabled(import, false);
+  SetControlsEnabled(*this, WindowAction::OwnShopQuery, false);
   auto* list2 = client_->findChild<QListWidget*>(QStringLiteral("List2"));
   const OwnShopResult result =
       QueryOwnShop(context_->OwnShop(), {Text(nickBox)}, [&](const QString& nick) {
@@ -498,8 +504,7 @@ void TestOCX_new::QueryOwnShopPanel() {
   ownCategories_ = result.categories;
   for (const OwnCategory& category : ownCategories_) list2->addItem(category.name);
   SetText(QStringLiteral("Text12"), result.Location());
-  SetEnabled(query, true);
-  SetEnabled(import, true);
+  SetControlsEnabled(*this, WindowAction::OwnShopQuery, true);
 }
 
 void TestOCX_new::ImportOwnCategories() {
@@ -519,16 +524,6 @@ void TestOCX_new::OpenAppParametersWindow() {
   }
   ShowInFront(appParametersWindow_);
 }
-
-void TestOCX_new::Command9Click() { context_->items.DeleteSelected(); }
-
-void TestOCX_new::Command11Click() { context_->items.Clear(); }
-
-void TestOCX_new::Label10Click() {
-  OpenWebAddress(*this, context_->settings.value(slot::kHelpPage));
-}
-
-void TestOCX_new::Label3Click() { OpenWebAddress(*this, Text(QStringLiteral("Label3"))); }
 
 // --- window events -------------------------------------------------------
 

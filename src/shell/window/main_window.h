@@ -33,8 +33,9 @@ class QVBORDER;
 class QVCAPTION;
 
 // What the buttons and links start. An empty entry does nothing. The window
-// fills the entries of its own panel and windows (own-shop query, category
-// import, App parameters) itself.
+// fills the entries of its own panel, list and windows (own-shop query,
+// category import, App parameters, replacements, delete, clear, the two
+// links) itself. One runs at a time: a click while one runs does nothing.
 struct MainWindowActions {
   using Action = std::function<void(AppContext&, Ui&)>;
   Action addAddresses;           // Command7 "添加网址"
@@ -47,6 +48,11 @@ struct MainWindowActions {
   Action checkForUpdate;         // Command5 "软件升级"
   Action openWatermarkSettings;  // Command6 "设置水印" and Label11
   Action openAppParameters;      // Command15 "app参数"
+  Action openReplacements;       // Command4 "设置替换"
+  Action deleteSelected;         // Command9 "删除"
+  Action clearList;              // Command11 "清空"
+  Action openHelp;               // Label10 "帮助"
+  Action openServiceSite;        // Label3, the companion web service's site
 };
 
 class TestOCX_new : public QWidget, public Prompts, public Ui {
@@ -71,6 +77,8 @@ class TestOCX_new : public QWidget, public Prompts, public Ui {
 
   // The replacement window while it is loaded, else null.
   FormReplace* replacementWindow() const;
+  // True while an action started by a click runs.
+  bool Running() const { return running_; }
 
   // Prompts
   void Message(const QString& text) override;
@@ -98,11 +106,6 @@ class TestOCX_new : public QWidget, public Prompts, public Ui {
 
  private Q_SLOTS:
   void Combo1Click(int index);
-  void Command4Click();  // "设置替换": the replacement window, modeless
-  void Command9Click();  // "删除"
-  void Command11Click();  // "清空"
-  void Label10Click();  // "帮助"
-  void Label3Click();  // the companion web service's site
 
  private:
   void Build(const Config& config);
@@ -119,6 +122,9 @@ class TestOCX_new : public QWidget, public Prompts, public Ui {
   void QueryOwnShopPanel();       // "查 询": the own-shop query
   void ImportOwnCategories();     // "商品导入到选择的类目"
   void OpenAppParametersWindow();  // "app参数": the App parameter window, modeless
+  void OpenReplacementWindow();    // "设置替换": the replacement window, modeless
+  // Runs `action` unless one runs already; a close asked for meanwhile
+  // comes when it ends.
   void Run(const MainWindowActions::Action& action);
   // Frame placement and window shape, after every resize and state change.
   void Arrange();
