@@ -195,6 +195,10 @@ std::shared_ptr<Http::Pending> Http::PrefetchWithin(const QString& address, Wait
   return pending;
 }
 
+bool Http::PrefetchBytes(const QString& address, WaitMode mode) {
+  return PrefetchWithin(address, mode, fileBytes_, {}) != nullptr;
+}
+
 bool Http::PrefetchDownload(const QString& address, std::chrono::milliseconds retryAfter,
                             PrefetchDone done) {
   if (!address.startsWith(QLatin1String("http://"))) return false;
