@@ -12,7 +12,7 @@ int main(int argc, char* argv[]) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
 
-  rivulo::TestOCX_new window(rivulo::ApplicationFolder());
+  rivulo::MainWindow window(rivulo::ApplicationFolder());
   rivulo::WireProgramActions(window);
   // The window's load step: settings, credentials and the version check from
   // the companion web service, before the window is shown; the program ends

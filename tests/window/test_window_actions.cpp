@@ -40,7 +40,7 @@ class TestWindowActions : public QObject {
   sandbox::World world_;
   QTemporaryDir app_;
   QTemporaryDir out_;
-  std::unique_ptr<TestOCX_new> window_;
+  std::unique_ptr<MainWindow> window_;
   QStringList messages_;
   QStringList dialogAnswers_;
 
@@ -72,7 +72,7 @@ class TestWindowActions : public QObject {
     QVERIFY2(world_.WriteIni(app_.path(), &error,
                              {{"web/short_wait_ms", "2000"}, {"web/long_wait_ms", "5000"}}),
              qPrintable(error));
-    window_ = std::make_unique<TestOCX_new>(app_.path());
+    window_ = std::make_unique<MainWindow>(app_.path());
     window_->messageBox = [this](const QString& text) { messages_.append(text); };
     window_->confirmBox = [](const QString&) { return true; };
     window_->fileDialog = [this](const QString&, bool) {
@@ -97,8 +97,8 @@ class TestWindowActions : public QObject {
     QCOMPARE(Find<QLabel>("Label8")->text(), QStringLiteral("宝贝数:"));
     // The frame draws the service's skin, stored as "skin.jss".
     const QString skin = JoinPath(app_.path(), QStringLiteral("skin.jss"));
-    QCOMPARE(Find<QVCAPTION>("QVCAPTION1")->Path(), skin);
-    QCOMPARE(Find<QVBORDER>("QVBORDER3")->Path(), skin);
+    QCOMPARE(Find<SkinCaption>("QVCAPTION1")->Path(), skin);
+    QCOMPARE(Find<SkinBorder>("QVBORDER3")->Path(), skin);
     QVERIFY(SkinStore::Shared().UsesFile(skin));
     const QString folder = qEnvironmentVariable("RIVULO_SCREENSHOT");
     if (!folder.isEmpty())
@@ -221,31 +221,35 @@ class TestWindowActions : public QObject {
     using A = MainWindowActions;
     const MainWindowActions saved = window_->actions;
     int started = 0;
+    bool running = false;
     for (A::Action A::*member :
          {&A::addAddresses, &A::importAddresses, &A::exportAddresses, &A::exportItems,
           &A::chooseCsvFile, &A::queryOwnShop, &A::importToCategories, &A::checkForUpdate,
           &A::openWatermarkSettings, &A::openAppParameters, &A::openReplacements,
           &A::deleteSelected, &A::clearList, &A::openHelp, &A::openServiceSite}) {
-      window_->actions.*member = [&started, inner = saved.*member](AppContext& ctx, Ui& ui) {
+      window_->actions.*member = [&started, &running, inner = saved.*member](AppContext& ctx,
+                                                                              Ui& ui) {
         ++started;
+        running = true;
         if (inner) inner(ctx, ui);
+        running = false;
       };
     }
     QStringList opened;
     const WebAddressOpener previousOpener =
         SetWebAddressOpener([&opened](const QUrl& url) { opened << url.toString(); });
-    // The running flag at each close event: the close asked for during the
-    // run is put off, the one that closes comes after.
+    // Whether the action runs at each close event: the close asked for
+    // during the run is put off, the one that closes comes after.
     QList<bool> runningAtClose;
     struct CloseWatch : QObject {
-      TestOCX_new* window;
+      const bool* running;
       QList<bool>* seen;
       bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Close) seen->append(window->Running());
+        if (event->type() == QEvent::Close) seen->append(*running);
         return false;
       }
     } watch;
-    watch.window = window_.get();
+    watch.running = &running;
     watch.seen = &runningAtClose;
     window_->installEventFilter(&watch);
 
@@ -292,7 +296,7 @@ class TestWindowActions : public QObject {
     if (!exporting) QVERIFY(clicked.contains("Command5"));
     QCOMPARE(started, 1);
     QVERIFY(opened.isEmpty());
-    QVERIFY(!window_->findChild<FormWatermark*>());
+    QVERIFY(!window_->findChild<WatermarkWindow*>());
     QVERIFY(messages_.isEmpty());
     QCOMPARE(runningAtClose, (QList<bool>{true, false}));
     QVERIFY(!window_->isVisible());
@@ -359,11 +363,11 @@ class TestWindowActions : public QObject {
   // pictures, and its preview shows the last one.
   void watermarkFromTheWindow() {
     Click("Command6");
-    auto* form = window_->findChild<FormWatermark*>();
+    auto* form = window_->findChild<WatermarkWindow*>();
     QVERIFY(form);
     QVERIFY(form->isVisible() && form->isWindow() && !form->isModal());
     Click("Command6");
-    QCOMPARE(window_->findChildren<FormWatermark*>().size(), 1);
+    QCOMPARE(window_->findChildren<WatermarkWindow*>().size(), 1);
     form->findChild<QRadioButton*>("PictureKind")->click();
     form->findChild<QLineEdit*>("Transparency")->setText("10");
     const QImage sample = form->Preview();
@@ -382,7 +386,7 @@ class TestWindowActions : public QObject {
     while (it.hasNext()) stored << it.next();
     QVERIFY(!stored.isEmpty());
     Find<QCheckBox>("Check4")->setChecked(false);
-    const QPointer<FormWatermark> closed(form);
+    const QPointer<WatermarkWindow> closed(form);
     form->close();
     QTRY_VERIFY(!closed);
   }

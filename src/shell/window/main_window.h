@@ -1,4 +1,5 @@
-// The main window TestOCX_new: the one top-level window of the whole run.
+// The main window ("TestOCX_new" by its object name): the one top-level
+// window of the whole run.
 //
 // It owns the run-time state (AppContext: settings, credentials, the item
 // list ...), shows the item list and the export options, and is the prompts
@@ -27,10 +28,10 @@ namespace rivulo {
 class ClickLabel;
 class Config;
 class ControlFactory;
-class Form4;
-class FormReplace;
-class QVBORDER;
-class QVCAPTION;
+class AppParamsWindow;
+class ReplacementWindow;
+class SkinBorder;
+class SkinCaption;
 
 // What the buttons and links start. An empty entry does nothing. The window
 // fills the entries of its own panel, list and windows (own-shop query,
@@ -55,13 +56,13 @@ struct MainWindowActions {
   Action openServiceSite;        // Label3, the companion web service's site
 };
 
-class TestOCX_new : public QWidget, public Prompts, public Ui {
+class MainWindow : public QWidget, public Prompts, public Ui {
   Q_OBJECT
  public:
   // `folder` is the application folder; its "rivulo.ini" is read.
-  explicit TestOCX_new(const QString& folder, QWidget* parent = nullptr);
-  TestOCX_new(const QString& folder, const Config& config, QWidget* parent = nullptr);
-  ~TestOCX_new() override;
+  explicit MainWindow(const QString& folder, QWidget* parent = nullptr);
+  MainWindow(const QString& folder, const Config& config, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   AppContext& context() { return *context_; }
   // The skin file of the caption bar and the borders ("<folder>/skin.jss"
@@ -76,9 +77,7 @@ class TestOCX_new : public QWidget, public Prompts, public Ui {
   std::function<QString(const QString& filter, bool save)> fileDialog;
 
   // The replacement window while it is loaded, else null.
-  FormReplace* replacementWindow() const;
-  // True while an action started by a click runs.
-  bool Running() const { return running_; }
+  ReplacementWindow* replacementWindow() const;
 
   // Prompts
   void Message(const QString& text) override;
@@ -132,14 +131,14 @@ class TestOCX_new : public QWidget, public Prompts, public Ui {
   QWidget* MessageParent();
 
   std::unique_ptr<AppContext> context_;
-  QVCAPTION* caption_ = nullptr;
-  QVBORDER* borders_[3] = {};
+  SkinCaption* caption_ = nullptr;
+  SkinBorder* borders_[3] = {};
   QWidget* client_ = nullptr;
   QWidget* listArea_ = nullptr;
   QWidget* waitingPanel_ = nullptr;
   QListWidget* list1_ = nullptr;
-  QPointer<FormReplace> replacementWindow_;
-  QPointer<Form4> appParametersWindow_;
+  QPointer<ReplacementWindow> replacementWindow_;
+  QPointer<AppParamsWindow> appParametersWindow_;
   // The own shop's categories of the last query; row i is List2's entry i.
   QList<OwnCategory> ownCategories_;
   bool syncingSelection_ = false;
