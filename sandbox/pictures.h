@@ -2,7 +2,8 @@
 // always gives the same bytes and no picture files need to be kept.
 //
 // The extension picks the format (.jpg/.jpeg JPEG, .gif GIF, .png PNG, .bmp
-// BMP, case ignored); a name holding WIDTHxHEIGHT (e.g. "shoe_800x600.jpg")
+// BMP, .webp WebP, case ignored; any picture name in a "/webp/" folder
+// answers WebP, as servers send WebP under the names pages ask for); a name holding WIDTHxHEIGHT (e.g. "shoe_800x600.jpg")
 // picks the size, otherwise the size is drawn from the path. Paths holding
 // "broken" answer an HTML page instead of a picture; paths without a picture
 // extension answer 404. The query is ignored. The marketplace's 16x16
