@@ -46,7 +46,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
 
-  rivulo::TestOCX_new window(folder);
+  rivulo::MainWindow window(folder);
   rivulo::WireProgramActions(window);
   // The window's load step: settings, credentials and the version check from
   // the companion web service, before the window is shown; the program ends

@@ -113,7 +113,7 @@ int main(int argc, char* argv[]) {
   QDir().mkpath(out);
   rivulo::SetApplicationFolder(folder);
 
-  rivulo::TestOCX_new window(rivulo::ApplicationFolder());
+  rivulo::MainWindow window(rivulo::ApplicationFolder());
   rivulo::WireProgramActions(window);
   Photographer photographer(&window, out);
   app.installEventFilter(&photographer);

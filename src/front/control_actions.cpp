@@ -16,32 +16,6 @@ const QString kAppParametersButton = QStringLiteral("Command15");
 // Enabled again by the own-shop query, not by the end of the run.
 const QString kCategoryImportButton = QStringLiteral("Command13");
 
-// The controls that would disturb a running add.
-const QStringList kAddControls = {
-    QStringLiteral("Command2"),  QStringLiteral("Command3"),  QStringLiteral("Command7"),
-    QStringLiteral("Command9"),  QStringLiteral("Command11"), QStringLiteral("Command12"),
-    QStringLiteral("Command14"), kAppParametersButton,        kAddressBox};
-
-// The buttons the import disables; the address box stays usable.
-const QStringList kImportControls = {QStringLiteral("Command2"),  QStringLiteral("Command3"),
-                                     QStringLiteral("Command9"),  QStringLiteral("Command11"),
-                                     QStringLiteral("Command12"), QStringLiteral("Command7"),
-                                     QStringLiteral("Command14"), kAppParametersButton};
-
-// The controls an export disables from its preparation to its end; the
-// entries of the list cannot change meanwhile.
-const QStringList kExportControls = {
-    QStringLiteral("Command2"),  QStringLiteral("Command3"),  QStringLiteral("Command4"),
-    QStringLiteral("Command5"),  QStringLiteral("Command6"),  QStringLiteral("Command7"),
-    QStringLiteral("Command9"),  QStringLiteral("Command10"), QStringLiteral("Command11"),
-    QStringLiteral("Command12"), kCategoryImportButton,       QStringLiteral("Command14"),
-    kAppParametersButton,        QStringLiteral("Check1"),    QStringLiteral("Check2"),
-    QStringLiteral("Check3"),    QStringLiteral("Check4"),    QStringLiteral("Check5"),
-    QStringLiteral("Check6"),    QStringLiteral("Check8"),    QStringLiteral("Option1"),
-    QStringLiteral("Option2"),   QStringLiteral("Option3"),   QStringLiteral("Text13"),
-    QStringLiteral("Text14"),    QStringLiteral("Text15"),
-};
-
 void SetControlsEnabled(Ui& ui, const QStringList& controls, bool enabled) {
   for (const QString& name : controls) ui.SetEnabled(name, enabled);
 }
@@ -84,6 +58,63 @@ Layout SelectedLayout(const Ui& ui) {
 
 }  // namespace
 
+const QStringList& ControlsDisabledBy(WindowAction action) {
+  // The controls that would disturb each action while it runs. The window
+  // starts one action at a time; an action not named here disables nothing
+  // of its own (it is short, or shows its own window).
+  static const QStringList kNone;
+  static const QStringList kAdd = {
+      QStringLiteral("Command2"),  QStringLiteral("Command3"),  QStringLiteral("Command7"),
+      QStringLiteral("Command9"),  QStringLiteral("Command11"), QStringLiteral("Command12"),
+      QStringLiteral("Command14"), kAppParametersButton,        kAddressBox};
+  // The import leaves the address box usable.
+  static const QStringList kImport = {
+      QStringLiteral("Command2"),  QStringLiteral("Command3"),  QStringLiteral("Command9"),
+      QStringLiteral("Command11"), QStringLiteral("Command12"), QStringLiteral("Command7"),
+      QStringLiteral("Command14"), kAppParametersButton};
+  // From the export's preparation to its end the entries of the list and the
+  // options cannot change.
+  static const QStringList kExport = {
+      QStringLiteral("Command2"),  QStringLiteral("Command3"),  QStringLiteral("Command4"),
+      QStringLiteral("Command5"),  QStringLiteral("Command6"),  QStringLiteral("Command7"),
+      QStringLiteral("Command9"),  QStringLiteral("Command10"), QStringLiteral("Command11"),
+      QStringLiteral("Command12"), kCategoryImportButton,       QStringLiteral("Command14"),
+      kAppParametersButton,        QStringLiteral("Check1"),    QStringLiteral("Check2"),
+      QStringLiteral("Check3"),    QStringLiteral("Check4"),    QStringLiteral("Check5"),
+      QStringLiteral("Check6"),    QStringLiteral("Check8"),    QStringLiteral("Option1"),
+      QStringLiteral("Option2"),   QStringLiteral("Option3"),   QStringLiteral("Text13"),
+      QStringLiteral("Text14"),    QStringLiteral("Text15"),
+  };
+  static const QStringList kOwnShopQuery = {QStringLiteral("Command10"), kCategoryImportButton};
+  switch (action) {
+    case WindowAction::Add:
+      return kAdd;
+    case WindowAction::Import:
+      return kImport;
+    case WindowAction::Export:
+      return kExport;
+    case WindowAction::OwnShopQuery:
+      return kOwnShopQuery;
+    case WindowAction::AddressExport:
+    case WindowAction::ChooseCsvFile:
+    case WindowAction::CategoryImport:
+    case WindowAction::UpdateCheck:
+    case WindowAction::WatermarkSettings:
+    case WindowAction::AppParameters:
+    case WindowAction::ReplacementSettings:
+    case WindowAction::DeleteSelected:
+    case WindowAction::ClearList:
+    case WindowAction::Help:
+    case WindowAction::ServiceSite:
+      break;
+  }
+  return kNone;
+}
+
+void SetControlsEnabled(Ui& ui, WindowAction action, bool enabled) {
+  SetControlsEnabled(ui, ControlsDisabledBy(action), enabled);
+}
+
 void ShowStatus(Ui& ui, const QString& text) { ui.SetText(QStringLiteral("Label6"), text); }
 
 ExportOptions ExportOptionsFromControls(AppContext& ctx, const Ui& ui) {
@@ -112,7 +143,7 @@ AddResult RunAdd(AppContext& ctx, Ui& ui) {
   AddRequest request;
   request.address = ui.Text(kAddressBox);
   request.mode = CollectionModeOf(ui.Text(QStringLiteral("Combo1")));
-  DisabledControls disabled(ui, kAddControls);
+  DisabledControls disabled(ui, ControlsDisabledBy(WindowAction::Add));
   const CountLabel count(ctx, ui);
   const AddResult result = CollectAddresses(ctx, request, [&](const AddProgress& progress) {
     // The default CSV path comes before the final status line.
@@ -130,7 +161,7 @@ AddResult RunAdd(AppContext& ctx, Ui& ui) {
       ui.SetEnabled(kAppParametersButton, true);
       break;
     case AddResult::Outcome::Done:
-      SetControlsEnabled(ui, kAddControls, true);
+      SetControlsEnabled(ui, WindowAction::Add, true);
       break;
   }
   return result;
@@ -143,7 +174,7 @@ ImportResult RunImport(AppContext& ctx, Ui& ui) {
     nothing.outcome = ImportResult::Outcome::NotAnAddressFile;
     return nothing;
   }
-  SetControlsEnabled(ui, kImportControls, false);
+  SetControlsEnabled(ui, WindowAction::Import, false);
   const CountLabel count(ctx, ui);
   const ImportResult result = ImportAddresses(ctx, {path});
   // A failed credential check has told the user; the buttons stay off until
@@ -151,11 +182,11 @@ ImportResult RunImport(AppContext& ctx, Ui& ui) {
   if (result.outcome == ImportResult::Outcome::NoCredential) return result;
   // A file too large was refused and told: the buttons come back as they were.
   if (result.outcome == ImportResult::Outcome::TooLarge) {
-    SetControlsEnabled(ui, kImportControls, true);
+    SetControlsEnabled(ui, WindowAction::Import, true);
     return result;
   }
   ui.SetText(kCsvPathBox, DefaultCsvPath(ctx));
-  SetControlsEnabled(ui, kImportControls, true);
+  SetControlsEnabled(ui, WindowAction::Import, true);
   return result;
 }
 
@@ -164,7 +195,7 @@ void RunAddressExport(AppContext& ctx, Ui&) {
 }
 
 ExportResult RunExport(AppContext& ctx, Ui& ui) {
-  DisabledControls disabled(ui, kExportControls);
+  DisabledControls disabled(ui, ControlsDisabledBy(WindowAction::Export));
   const ExportResult result = ExportItems(
       ctx, [&ctx, &ui] { return ExportOptionsFromControls(ctx, ui); },
       [&ui](const ExportProgress& progress) { ShowStatus(ui, ExportStatusText(progress)); });
@@ -177,7 +208,7 @@ ExportResult RunExport(AppContext& ctx, Ui& ui) {
     return result;
   }
   // The category import stays off until the own-shop query enables it.
-  for (const QString& control : kExportControls)
+  for (const QString& control : ControlsDisabledBy(WindowAction::Export))
     if (control != kCategoryImportButton) ui.SetEnabled(control, true);
   return result;
 }

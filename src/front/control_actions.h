@@ -15,6 +15,32 @@ namespace rivulo {
 class AppContext;
 class Ui;
 
+// What a click in the main window starts. One runs at a time: while one
+// runs, the window refuses the others.
+enum class WindowAction {
+  Add,                  // Command7 "添加网址"
+  Import,               // Command2 "导入网址"
+  AddressExport,        // Command3 "导出网址"
+  Export,               // Command12 "制作复制数据"
+  ChooseCsvFile,        // Command14 "CSV文件位置"
+  OwnShopQuery,         // Command10 "查 询"
+  CategoryImport,       // Command13 "商品导入到选择的类目"
+  UpdateCheck,          // Command5 "软件升级"
+  WatermarkSettings,    // Command6 "设置水印" and Label11
+  AppParameters,        // Command15 "app参数"
+  ReplacementSettings,  // Command4 "设置替换"
+  DeleteSelected,       // Command9 "删除"
+  ClearList,            // Command11 "清空"
+  Help,                 // Label10 "帮助"
+  ServiceSite,          // Label3, the companion web service's site
+};
+
+// The one table of the controls an action disables while it runs (from its
+// start to its end; what comes back afterwards depends on its result).
+const QStringList& ControlsDisabledBy(WindowAction action);
+// Enables or disables the controls of `action`.
+void SetControlsEnabled(Ui& ui, WindowAction action, bool enabled);
+
 // "添加网址": the address box Text2 in the mode of Combo1.
 AddResult RunAdd(AppContext& ctx, Ui& ui);
 // "导入网址": the open dialog's file.

@@ -101,8 +101,6 @@ PictureDescription DescribePictureFile(const QString& path) {
   return d;
 }
 
-QString DescribePicture(const QString& path) { return DescribePictureFile(path).Text(); }
-
 bool IsPictureName(const QString& name, const QString& statisticsHost) {
   if (TrimBlanks(name).isEmpty()) return false;
   if (name.contains(QLatin1String("tongji"))) return false;

@@ -39,7 +39,6 @@ struct PictureDescription {
 // the markers), icon or placeable metafile picture. Never fails: whatever
 // cannot be read counts as 0.
 PictureDescription DescribePictureFile(const QString& path);
-QString DescribePicture(const QString& path);
 
 // True when `name` (an address or a path) is not blank, names no page of a
 // statistics service ("tongji", or `statisticsHost` when that is not empty)

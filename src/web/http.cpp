@@ -195,6 +195,10 @@ std::shared_ptr<Http::Pending> Http::PrefetchWithin(const QString& address, Wait
   return pending;
 }
 
+bool Http::PrefetchBytes(const QString& address, WaitMode mode) {
+  return PrefetchWithin(address, mode, fileBytes_, {}) != nullptr;
+}
+
 bool Http::PrefetchDownload(const QString& address, std::chrono::milliseconds retryAfter,
                             PrefetchDone done) {
   if (!address.startsWith(QLatin1String("http://"))) return false;
@@ -273,6 +277,9 @@ void Http::Start(const std::shared_ptr<Pending>& pending) {
   pending->started = true;
   ++requestsSent_;
   pending->reply.reset(manager_->get(GetRequest(QUrl(pending->address, QUrl::TolerantMode))));
+  // Qt's network thread would otherwise keep reading while this thread is
+  // busy: a body without end could fill memory before the limit is seen.
+  pending->reply->setReadBufferSize(pending->limit + 1);
   const std::weak_ptr<Pending> weak = pending;
   pending->body.clear();
   // The body is taken as it comes, within the byte limit: one that goes
@@ -406,6 +413,7 @@ QByteArray Http::Fetch(const QString& address, WaitMode mode, qint64 limit, bool
     ++requestsSent_;
     // Deleted here, outside any signal of its own, once the wait is over.
     const std::unique_ptr<QNetworkReply> reply(manager_->get(GetRequest(url)));
+    reply->setReadBufferSize(limit + 1);  // as in Start
     QByteArray body;
     bool tooLong = false;
     const auto take = [&] { TakeWithin(*reply, body, limit, tooLong); };
@@ -476,6 +484,7 @@ Http::LeadAnswer Http::FollowLink(const QString& address, WaitMode mode, int red
                          QNetworkRequest::ManualRedirectPolicy);
     ++requestsSent_;
     const std::unique_ptr<QNetworkReply> reply(manager_->get(request));
+    reply->setReadBufferSize(pageBytes_ + 1);  // as in Start
     QByteArray body;
     bool tooLong = false;
     const auto take = [&] { TakeWithin(*reply, body, pageBytes_, tooLong); };

@@ -138,6 +138,8 @@ class Http : public QObject {
   // is in.
   bool PrefetchDownload(const QString& address, std::chrono::milliseconds retryAfter = {},
                         PrefetchDone done = {});
+  // The same for the bytes a FetchBytes of `address` would fetch.
+  bool PrefetchBytes(const QString& address, WaitMode mode);
   // True when a download of `address` was sent ahead and not taken yet.
   bool DownloadSentAhead(const QString& address) const;
   // Forgets every prefetch not taken; those on the wire are cancelled.

@@ -337,14 +337,12 @@ class TestExportLogic : public QObject {
   }
 
   void removeTagsInLongDescription() {
-    // 25,000 characters full of tags with the key: fast, and every tag gone.
+    // 25,000 characters full of tags with the key: every tag gone (its speed
+    // is measured in bench/).
     QString html;
     while (html.size() < 25000) html += "<a href=\"item.htm?id=1\">t</a><img src=\"/imgextra/p.jpg\">";
-    QElapsedTimer timer;
-    timer.start();
     const QString out =
         RemoveTagsContaining(RemoveTagsContaining(html, "/imgextra/"), QStringLiteral("item.htm"));
-    QVERIFY(timer.elapsed() < 2000);
     QVERIFY(!out.contains('<'));
     QCOMPARE(out, QString(out.size(), 't'));
   }

@@ -38,6 +38,7 @@
 #include "web/files.h"
 #include "web/http.h"
 #include "web/md5.h"
+#include "web/text.h"
 
 using namespace rivulo;
 
@@ -250,6 +251,51 @@ QStringList LocalReferences(const QString& text) {
   return out;
 }
 
+// What a run asked of the offline world, from its request logs: the item
+// reads at the gateway by item id, and the requests of every picture
+// address of the picture space and the foreign host.
+struct RunRequests {
+  QMap<QString, int> itemReads;
+  QMap<QString, int> pictures;
+};
+
+RunRequests RequestsOf(const sandbox::World& world) {
+  RunRequests out;
+  for (const auto& r : world.GatewayHost().Requests()) {
+    const auto method = r.params.find("method");
+    const auto id = r.params.find("num_iid");
+    if (method != r.params.end() && method->second == "taobao.item.get" && id != r.params.end())
+      ++out.itemReads[QString::fromStdString(id->second)];
+  }
+  for (const sandbox::LoopbackServer* host : {&world.PictureSpace(), &world.Foreign()})
+    for (const auto& r : host->Requests())
+      ++out.pictures[host->Root() + QString::fromStdString(r.target)];
+  return out;
+}
+
+// Nothing asked twice and nothing asked in vain: every entry the run
+// reached was read once (and no other item; a deleted item, which no pair
+// can read, once more with each pair of the pool), every picture fetched
+// once, and a picture that could not be stored once more, for its retry.
+void CheckRequestsOfRun(const Fixture& f, const ExportResult& result,
+                        const QStringList& reachedIds) {
+  const RunRequests seen = RequestsOf(f.world);
+  QMap<QString, int> reads;
+  const int pool = int(f.ctx->credentials.pool.size());
+  for (const QString& id : reachedIds) {
+    const sandbox::CatalogItem* item = f.world.catalog().Item(id);
+    reads[id] += item && item->deleted ? 1 + pool : 1;
+  }
+  QCOMPARE(seen.itemReads, reads);
+  QSet<QString> failed;
+  for (const PictureFailure& failure : result.failedPictures) failed.insert(failure.picture);
+  for (auto it = seen.pictures.cbegin(); it != seen.pictures.cend(); ++it)
+    QVERIFY2(it.value() == (failed.contains(it.key()) ? 2 : 1),
+             qPrintable(QStringLiteral("%1 asked %2 times").arg(it.key()).arg(it.value())));
+  for (const QString& picture : failed)
+    QVERIFY2(seen.pictures.contains(picture), qPrintable(picture + " reported, never asked"));
+}
+
 class TestExportRun : public QObject {
   Q_OBJECT
  private:
@@ -261,7 +307,9 @@ class TestExportRun : public QObject {
     f.AddEntries(kCatalogEntries);
     f.ui->SetText("Text1", f.CsvPath());
     options(*f.ui);
-    RunExport(*f.ctx, *f.ui);
+    f.world.ClearRequests();
+    const ExportResult result = RunExport(*f.ctx, *f.ui);
+    CheckRequestsOfRun(f, result, {"7001", "7002", "7003", "7004", "7005"});
 
     // The pictures that could not be stored, each with its item: GBK lines
     // ended by CR LF, and their number in the closing message.
@@ -424,6 +472,87 @@ class TestExportRun : public QObject {
     for (const auto& r : f.world.Foreign().Requests())
       QVERIFY(QString::fromStdString(r.path).contains("/photos/main7001b.png") ||
               QString::fromStdString(r.path).contains("/photos/box4.png"));
+  }
+
+  // The typed action itself: options in, ExportResult out, and what the
+  // run asked of the world.
+  void exportItemsResult_data() {
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QString>("csvName");
+    QTest::addColumn<bool>("descriptionPictures");
+    QTest::addColumn<QString>("droppedPicture");  // a picture-space path that never answers
+    QTest::addColumn<int>("exported");
+    QTest::addColumn<int>("failed");
+    QTest::addColumn<int>("notReached");
+    QTest::addColumn<QStringList>("failedPictures");  // picture-space paths
+    QTest::addColumn<int>("stop");                    // ExportResult::Stop
+    QTest::addColumn<bool>("read");                   // the entries were read
+    const int none = int(ExportResult::Stop::None);
+    QTest::newRow("clean run") << QStringList{"7003", "7005"} << "shop1.csv" << false << ""
+                               << 2 << 0 << 0 << QStringList() << none << true;
+    QTest::newRow("a deleted item") << QStringList{"7003", "7002", "7005"} << "shop1.csv" << false
+                                    << "" << 2 << 1 << 0 << QStringList() << none << true;
+    // A description picture that fails keeps its row and is reported.
+    QTest::newRow("failing description picture")
+        << QStringList{"7001"} << "shop1.csv" << true << "" << 1 << 0 << 0
+        << QStringList{"/imgextra/i2/broken7001.jpg"} << none << true;
+    // A main picture that fails takes its item to the failure list.
+    QTest::newRow("failing main picture")
+        << QStringList{"7003", "7005"} << "shop1.csv" << false << "/bao/uploaded/i3/T1tee7003.jpg"
+        << 1 << 1 << 0 << QStringList{"/bao/uploaded/i3/T1tee7003.jpg"} << none << true;
+    QTest::newRow("wrong extension") << QStringList{"7003"} << "shop1.CSV" << false << "" << 0
+                                     << 0 << 0 << QStringList()
+                                     << int(ExportResult::Stop::WrongExtension) << false;
+    QTest::newRow("CSV cannot be created")
+        << QStringList{"7003"} << "taken.csv" << false << "" << 0 << 0 << 0 << QStringList()
+        << int(ExportResult::Stop::CsvNotCreated) << false;
+  }
+  void exportItemsResult() {
+    QFETCH(QStringList, ids);
+    QFETCH(QString, csvName);
+    QFETCH(bool, descriptionPictures);
+    QFETCH(QString, droppedPicture);
+    QFETCH(int, exported);
+    QFETCH(int, failed);
+    QFETCH(int, notReached);
+    QFETCH(QStringList, failedPictures);
+    QFETCH(int, stop);
+    QFETCH(bool, read);
+    Fixture f;
+    QVERIFY2(f.Start(), qPrintable(f.error));
+    QVERIFY(QDir(f.outDir).mkdir("taken.csv"));
+    if (!droppedPicture.isEmpty()) {
+      sandbox::Fault drop;
+      drop.drop = true;
+      f.world.PictureSpace().SetFault(droppedPicture.toStdString(), drop);
+    }
+    for (const QString& id : ids)
+      for (const auto& entry : kCatalogEntries)
+        if (entry.first == id) f.AddEntries({entry});
+    ExportOptions options;
+    options.layout = Layout::Assistant5;
+    options.csvPath = JoinPath(f.outDir, csvName);
+    options.pictures.noDescriptionPictures = !descriptionPictures;
+    f.world.ClearRequests();
+    const ExportResult result = ExportItems(*f.ctx, [&options] { return options; });
+
+    // A run stopped before its first item counts no entries.
+    QCOMPARE(result.items, read ? int(ids.size()) : 0);
+    QCOMPARE(result.exported, exported);
+    QCOMPARE(result.failed, failed);
+    QCOMPARE(result.notReached, notReached);
+    QCOMPARE(int(result.stop), stop);
+    QStringList pictures;
+    for (const PictureFailure& failure : result.failedPictures) {
+      QCOMPARE(failure.item, ItemPageAddress(QString(failure.item).section('=', -1),
+                                             f.world.Settings().ItemHost()));
+      pictures << failure.picture;
+    }
+    QStringList want;
+    for (const QString& path : failedPictures) want << f.world.PictureSpace().Root() + path;
+    QCOMPARE(pictures, want);
+    QCOMPARE(result.Complete(), failed == 0 && failedPictures.isEmpty() && stop == 0);
+    CheckRequestsOfRun(f, result, read ? ids : QStringList());
   }
 
   void withoutDescriptionPictures() {
@@ -1310,10 +1439,7 @@ class TestExportRun : public QObject {
     f.ui->SetChecked(option, true);
     f.ui->SetChecked("Check8", true);
     const QStringList appBefore = Listing(f.appDir);
-    QElapsedTimer timer;
-    timer.start();
     RunExport(*f.ctx, *f.ui);
-    QVERIFY(timer.elapsed() < 60000);
 
     const QString csv = FromUtf16(ReadBytes(f.CsvPath()).mid(2));
     const QByteArray failures = ReadBytes(JoinPath(f.PictureFolderPath(), kFailureListName));

@@ -15,7 +15,7 @@ using namespace rivulo;
 class TestReplacementWindow : public QObject {
   Q_OBJECT
 
-  QLineEdit* Field(FormReplace& form, const QString& name) {
+  QLineEdit* Field(ReplacementWindow& form, const QString& name) {
     auto* field = form.findChild<QLineEdit*>(name);
     if (!field) qFatal("no field %s", qPrintable(name));
     return field;
@@ -35,7 +35,7 @@ class TestReplacementWindow : public QObject {
   }
 
   void showsFiveRowsAndTheNotes() {
-    FormReplace form(*context_);
+    ReplacementWindow form(*context_);
     QCOMPARE(form.objectName(), QStringLiteral("FormReplace"));
     QCOMPARE(form.windowTitle(), QStringLiteral("商品标题和描述替换"));
     QVERIFY(form.isWindow());
@@ -60,7 +60,7 @@ class TestReplacementWindow : public QObject {
 
   void loadsTheFileAfresh() {
     QVERIFY(WriteGbkFile(ReFile(), QStringLiteral("A^B^^^QQ:1^QQ:2^^^电话^手机^\r\n")));
-    FormReplace form(*context_);
+    ReplacementWindow form(*context_);
     QCOMPARE(Field(form, "Find1")->text(), QStringLiteral("A"));
     QCOMPARE(Field(form, "Replacement1")->text(), QStringLiteral("B"));
     QCOMPARE(Field(form, "Find2")->text(), QString());
@@ -71,7 +71,7 @@ class TestReplacementWindow : public QObject {
   }
 
   void saveWritesTheFieldsAndSaysSo() {
-    FormReplace form(*context_);
+    ReplacementWindow form(*context_);
     QTest::keyClicks(Field(form, "Find1"), "A");
     QTest::keyClicks(Field(form, "Replacement1"), "B");
     QTest::keyClicks(Field(form, "Find3"), "QQ:1");
@@ -82,20 +82,20 @@ class TestReplacementWindow : public QObject {
     QCOMPARE(file.readAll(), QByteArray("A^B^^^QQ:1^QQ:2^^^^^\r\n"));
     QCOMPARE(ui_->messages, QStringList{QStringLiteral("保存完成！")});
 
-    FormReplace again(*context_);
+    ReplacementWindow again(*context_);
     QCOMPARE(Field(again, "Find3")->text(), QStringLiteral("QQ:1"));
     QCOMPARE(Field(again, "Replacement3")->text(), QStringLiteral("QQ:2"));
   }
 
   void separatorCannotBeTyped() {
-    FormReplace form(*context_);
+    ReplacementWindow form(*context_);
     QTest::keyClicks(Field(form, "Find2"), "QQ^1");
     QCOMPARE(Field(form, "Find2")->text(), QStringLiteral("QQ1"));
   }
 
   void failedSaveIsNotReportedAsDone() {
     QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("re.txt")));  // a folder in the way
-    FormReplace form(*context_);
+    ReplacementWindow form(*context_);
     form.findChild<QPushButton*>(QStringLiteral("Save"))->click();
     QCOMPARE(ui_->messages.size(), 1);
     QVERIFY(ui_->messages.first().startsWith(QStringLiteral("保存失败：")));
@@ -106,7 +106,7 @@ class TestReplacementWindow : public QObject {
     QCOMPARE(ApplyReplacementPairs(context_->pairsInForce(), QStringLiteral("a")),
              QStringLiteral("b"));
     {
-      FormReplace form(*context_);
+      ReplacementWindow form(*context_);
       // Unsaved edits count while the window is loaded, shown or not.
       Field(form, "Replacement1")->setText(QStringLiteral("c"));
       QCOMPARE(ApplyReplacementPairs(context_->pairsInForce(), QStringLiteral("a")),

@@ -212,6 +212,35 @@ class TestStartup : public QObject {
     QCOMPARE(skinPaths_, QStringList{AppFile(QStringLiteral("skin.jss"))});
   }
 
+  // The skin picture, the skin file and the settings page depend on no
+  // answer of one another: with the skin picture's answer held back, the
+  // other two are asked before it comes, and the files and the skin hook
+  // still come in their order.
+  void independentRequestsGoTogether() {
+    sandbox::Fault slow;
+    slow.delay = std::chrono::milliseconds(300);
+    primary_->server.SetFault(ServicePath(QStringLiteral("skin.jpg")).toStdString(), slow);
+    QStringList askedBeforeSkinHook;
+    StartupHooks hooks;
+    hooks.skin = [&](const QString& path) {
+      skinPaths_.append(path);
+      askedBeforeSkinHook = primary_->Paths();
+    };
+    hooks.versionCheck = [](AppContext&) { return true; };
+    QVERIFY(RunStartup(Context(), hooks).goesOn);
+    QCOMPARE(skinPaths_, QStringList{AppFile(QStringLiteral("skin.jss"))});
+    QVERIFY(askedBeforeSkinHook.contains(ServicePath(QStringLiteral("skin.jss"))));
+    QVERIFY(askedBeforeSkinHook.contains(ServicePath(QStringLiteral("vel_mora38.htm"))));
+    QVERIFY(FileExists(AppFile(QStringLiteral("skin.jss"))));
+    // Each page once: what was sent ahead was taken.
+    const QStringList paths = primary_->Paths();
+    for (const char* page : {"skin.jpg", "skin.jss", "vel_mora38.htm", "sy_pic1.jpg", "sy_pic2.jpg"})
+      QCOMPARE(paths.count(ServicePath(QLatin1String(page))), 1);
+    QVERIFY(FileExists(AppFile(QStringLiteral("sy_pic1.jpg"))));
+    QVERIFY(FileExists(AppFile(QStringLiteral("sy_pic2.jpg"))));
+    QCOMPARE(ctx_->settings.at(slot::kTestItem), kTestItem);
+  }
+
   void presentFilesAreNotFetchedAgain() {
     QVERIFY(WriteFile(AppFile(QStringLiteral("skin.jss")), "bag"));
     QVERIFY(WriteFile(AppFile(QStringLiteral("sy_pic1.jpg")), "own"));

@@ -13,7 +13,7 @@
 #include "skin/window/caption.h"
 
 using namespace rivulo;
-using Button = QVCAPTION::Button;
+using Button = SkinCaption::Button;
 
 namespace {
 
@@ -75,8 +75,8 @@ class TestSkinFrame : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir_;
   std::unique_ptr<QWidget> window_;
-  QVCAPTION* caption_ = nullptr;
-  QVBORDER* borders_[3] = {};
+  SkinCaption* caption_ = nullptr;
+  SkinBorder* borders_[3] = {};
   int closes_ = 0;
   const QRect workArea_{40, 30, 700, 500};
   bool workAreaFails_ = false;
@@ -122,14 +122,14 @@ class TestSkinFrame : public QObject {
     window_ = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint);
     window_->setWindowTitle(QStringLiteral("Rivulov1.1"));
     window_->setGeometry(100, 80, kWidth, kHeight);
-    caption_ = new QVCAPTION(window_.get());
+    caption_ = new SkinCaption(window_.get());
     caption_->workArea = [this]() -> std::optional<QRect> {
       if (workAreaFails_) return std::nullopt;
       return workArea_;
     };
     caption_->SetPath(path);
     for (int type = 1; type <= 3; ++type) {
-      borders_[type - 1] = new QVBORDER(window_.get());
+      borders_[type - 1] = new SkinBorder(window_.get());
       borders_[type - 1]->SetBORDERTYPE(type);
       borders_[type - 1]->SetPath(path);
     }
@@ -143,7 +143,7 @@ class TestSkinFrame : public QObject {
       borders_[2]->setGeometry(0, h - kBorder, w, borders_[2]->Thickness());
     };
     place();
-    connect(caption_, &QVCAPTION::FrameChanged, window_.get(), place);
+    connect(caption_, &SkinCaption::FrameChanged, window_.get(), place);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     place();
@@ -350,11 +350,11 @@ class TestSkinFrame : public QObject {
 
   void maximiseToTheWorkAreaAndBack() {
     const QRect before = window_->geometry();
-    QVERIFY(QVBORDER::EdgeResizing());
+    QVERIFY(SkinBorder::EdgeResizing());
     Click(ButtonCentre(1));
     QCOMPARE(window_->geometry(), workArea_);
     QVERIFY(!window_->isMaximized());
-    QVERIFY(!QVBORDER::EdgeResizing());
+    QVERIFY(!SkinBorder::EdgeResizing());
     const QPoint shift(workArea_.width() - kWidth, 0);
     QCOMPARE(PixelAt(caption_, ButtonCentre(1) + shift), ColourOf(skin::kRestore));
     // Maximised, the caption does not drag the window.
@@ -364,7 +364,7 @@ class TestSkinFrame : public QObject {
     QCOMPARE(window_->geometry(), workArea_);
     Click(ButtonCentre(1) + shift);
     QCOMPARE(window_->geometry(), before);
-    QVERIFY(QVBORDER::EdgeResizing());
+    QVERIFY(SkinBorder::EdgeResizing());
   }
 
   // The system's maximised state (a window manager's, a key) becomes a
@@ -458,7 +458,7 @@ class TestSkinFrame : public QObject {
     QFETCH(QPoint, pos);
     QFETCH(int, edges);
     QFETCH(int, cursor);
-    QVBORDER* border = borders_[type - 1];
+    SkinBorder* border = borders_[type - 1];
     QCOMPARE(int(border->EdgesAt(pos)), edges);
     Mouse(border, QEvent::MouseMove, pos);
     QCOMPARE(int(border->cursor().shape()), cursor);
@@ -480,7 +480,7 @@ class TestSkinFrame : public QObject {
     QFETCH(bool, resizes);
     caption_->SetStyle(style);
     if (maximised) caption_->ToggleMaximised();
-    QVBORDER* bottom = borders_[2];
+    SkinBorder* bottom = borders_[2];
     const QRect before = window_->geometry();
     const QPoint start = bottom->mapToGlobal(QPoint(kWidth - 3, 2));
     const auto send = [bottom](QEvent::Type type, const QPoint& global, Qt::MouseButtons held) {

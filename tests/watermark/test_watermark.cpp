@@ -397,7 +397,7 @@ class TestWatermark : public QObject {
   }
 
   void describeMissingFile() {
-    QCOMPARE(DescribePicture(Path("none.jpg")), QStringLiteral(" 0 × 0 (. KB)"));
+    QCOMPARE(DescribePictureFile(Path("none.jpg")).Text(), QStringLiteral(" 0 × 0 (. KB)"));
   }
 
   void pictureName_data() {

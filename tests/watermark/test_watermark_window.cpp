@@ -22,7 +22,7 @@ class TestWatermarkWindow : public QObject {
   Q_OBJECT
 
   template <typename T = QLineEdit>
-  T* Find(FormWatermark& form, const QString& name) {
+  T* Find(WatermarkWindow& form, const QString& name) {
     T* widget = form.findChild<T*>(name);
     if (!widget) qFatal("no control %s", qPrintable(name));
     return widget;
@@ -32,8 +32,8 @@ class TestWatermarkWindow : public QObject {
     QFile file(Path(name));
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
   }
-  std::unique_ptr<FormWatermark> Open() {
-    auto form = std::make_unique<FormWatermark>(*context_);
+  std::unique_ptr<WatermarkWindow> Open() {
+    auto form = std::make_unique<WatermarkWindow>(*context_);
     form->fileDialog = [this](const QString& filter) {
       filters_ << filter;
       return files_.isEmpty() ? QString() : files_.takeFirst();

@@ -31,7 +31,7 @@ using namespace rivulo;
 class TestMainWindow : public QObject {
   Q_OBJECT
 
-  TestOCX_new& W() { return *window_; }
+  MainWindow& W() { return *window_; }
   template <typename T = QWidget>
   T* Find(const QString& name) {
     T* widget = window_->findChild<T*>(name);
@@ -48,7 +48,7 @@ class TestMainWindow : public QObject {
  private Q_SLOTS:
   void init() {
     dir_ = std::make_unique<QTemporaryDir>();
-    window_ = std::make_unique<TestOCX_new>(dir_->path(), Config());
+    window_ = std::make_unique<MainWindow>(dir_->path(), Config());
     messages_.clear();
     opened_.clear();
     W().messageBox = [this](const QString& text) { messages_.append(text); };
@@ -429,7 +429,7 @@ class TestMainWindow : public QObject {
   void replacementWindowIsModelessAndGoesWithTheMainWindow() {
     QVERIFY(!W().replacementWindow());
     Find<QPushButton>("Command4")->click();
-    QPointer<FormReplace> form = W().replacementWindow();
+    QPointer<ReplacementWindow> form = W().replacementWindow();
     QVERIFY(form);
     QVERIFY(form->isWindow());
     QVERIFY(form->isVisible());
@@ -485,7 +485,7 @@ class TestMainWindow : public QObject {
     // into the same): the work area, no borders, no shape.
     const QRect before = W().geometry();
     W().setWindowState(Qt::WindowMaximized);
-    auto* caption = Find<QVCAPTION>("QVCAPTION1");
+    auto* caption = Find<SkinCaption>("QVCAPTION1");
     QTRY_VERIFY(caption->Maximised());
     QTRY_VERIFY(!W().isMaximized());
     QCOMPARE(W().geometry(), W().screen()->availableGeometry());
@@ -502,10 +502,10 @@ class TestMainWindow : public QObject {
   // with other sizes gives the frame its sizes.
   void frameSkins() {
     W().SetSkinPath(JoinPath(dir_->path(), QStringLiteral("skin.jss")));
-    auto* caption = Find<QVCAPTION>("QVCAPTION1");
+    auto* caption = Find<SkinCaption>("QVCAPTION1");
     const Skin own = DrawSkin(DefaultSkinPalette());
     const QImage drawn = caption->grab().toImage();
-    const QRect close = caption->ButtonRect(QVCAPTION::Button::Close);
+    const QRect close = caption->ButtonRect(SkinCaption::Button::Close);
     QVERIFY(!close.isEmpty());
     const QPoint inside(close.width() / 2, close.height() / 2);
     QCOMPARE(drawn.pixelColor(close.topLeft() + inside),
@@ -606,7 +606,7 @@ class TestMainWindow : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<TestOCX_new> window_;
+  std::unique_ptr<MainWindow> window_;
   QStringList messages_;
   QStringList opened_;
   WebAddressOpener previousOpener_;

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "prompts/openweb.h"
 #include "shell/startup.h"
 #include "shell/window/actions.h"
 #include "shell/window/main_window.h"
@@ -23,6 +24,7 @@
 #include "skin/window/caption.h"
 #include "watermark/window/watermark_window.h"
 #include "web/files.h"
+#include "shell/window/widgets.h"
 #include "web/text.h"
 #include "world.h"
 
@@ -38,7 +40,7 @@ class TestWindowActions : public QObject {
   sandbox::World world_;
   QTemporaryDir app_;
   QTemporaryDir out_;
-  std::unique_ptr<TestOCX_new> window_;
+  std::unique_ptr<MainWindow> window_;
   QStringList messages_;
   QStringList dialogAnswers_;
 
@@ -70,7 +72,7 @@ class TestWindowActions : public QObject {
     QVERIFY2(world_.WriteIni(app_.path(), &error,
                              {{"web/short_wait_ms", "2000"}, {"web/long_wait_ms", "5000"}}),
              qPrintable(error));
-    window_ = std::make_unique<TestOCX_new>(app_.path());
+    window_ = std::make_unique<MainWindow>(app_.path());
     window_->messageBox = [this](const QString& text) { messages_.append(text); };
     window_->confirmBox = [](const QString&) { return true; };
     window_->fileDialog = [this](const QString&, bool) {
@@ -95,8 +97,8 @@ class TestWindowActions : public QObject {
     QCOMPARE(Find<QLabel>("Label8")->text(), QStringLiteral("宝贝数:"));
     // The frame draws the service's skin, stored as "skin.jss".
     const QString skin = JoinPath(app_.path(), QStringLiteral("skin.jss"));
-    QCOMPARE(Find<QVCAPTION>("QVCAPTION1")->Path(), skin);
-    QCOMPARE(Find<QVBORDER>("QVBORDER3")->Path(), skin);
+    QCOMPARE(Find<SkinCaption>("QVCAPTION1")->Path(), skin);
+    QCOMPARE(Find<SkinBorder>("QVBORDER3")->Path(), skin);
     QVERIFY(SkinStore::Shared().UsesFile(skin));
     const QString folder = qEnvironmentVariable("RIVULO_SCREENSHOT");
     if (!folder.isEmpty())
@@ -198,6 +200,127 @@ class TestWindowActions : public QObject {
     QVERIFY(!Find<QPushButton>("Command13")->isEnabled());
   }
 
+  // One action at a time: while an add or an export runs, a click on every
+  // control it leaves live starts nothing, and a close then waits for the
+  // run's safe stop (after the list page or the item in progress) before
+  // the window goes.
+  void oneActionAtATime_data() {
+    QTest::addColumn<bool>("exporting");
+    QTest::newRow("add") << false;
+    QTest::newRow("export") << true;
+  }
+  void oneActionAtATime() {
+    QFETCH(bool, exporting);
+    const int listed = Find<QListWidget>("List1")->count();
+    QVERIFY(listed > 20);
+    const QString csv = QDir::toNativeSeparators(out_.filePath("busy.csv"));
+    Find<QLineEdit>("Text1")->setText(csv);
+    if (!exporting) Click("Command11");
+
+    // Every action the window can start counts its starts.
+    using A = MainWindowActions;
+    const MainWindowActions saved = window_->actions;
+    int started = 0;
+    bool running = false;
+    for (A::Action A::*member :
+         {&A::addAddresses, &A::importAddresses, &A::exportAddresses, &A::exportItems,
+          &A::chooseCsvFile, &A::queryOwnShop, &A::importToCategories, &A::checkForUpdate,
+          &A::openWatermarkSettings, &A::openAppParameters, &A::openReplacements,
+          &A::deleteSelected, &A::clearList, &A::openHelp, &A::openServiceSite}) {
+      window_->actions.*member = [&started, &running, inner = saved.*member](AppContext& ctx,
+                                                                              Ui& ui) {
+        ++started;
+        running = true;
+        if (inner) inner(ctx, ui);
+        running = false;
+      };
+    }
+    QStringList opened;
+    const WebAddressOpener previousOpener =
+        SetWebAddressOpener([&opened](const QUrl& url) { opened << url.toString(); });
+    // Whether the action runs at each close event: the close asked for
+    // during the run is put off, the one that closes comes after.
+    QList<bool> runningAtClose;
+    struct CloseWatch : QObject {
+      const bool* running;
+      QList<bool>* seen;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close) seen->append(*running);
+        return false;
+      }
+    } watch;
+    watch.running = &running;
+    watch.seen = &runningAtClose;
+    window_->installEventFilter(&watch);
+
+    QStringList clicked;
+    bool done = false;
+    auto clickEverything = [&] {
+      if (done) return;
+      done = true;
+      for (QPushButton* button : window_->findChildren<QPushButton*>()) {
+        if (!button->isEnabled() || !button->isVisibleTo(window_.get())) continue;
+        clicked << button->objectName();
+        QTest::mouseClick(button, Qt::LeftButton);
+      }
+      for (ClickLabel* label : window_->findChildren<ClickLabel*>()) {
+        if (!label->isEnabled()) continue;
+        clicked << label->objectName();
+        QTest::mouseClick(label, Qt::LeftButton);
+      }
+      window_->close();
+    };
+    // The export selects each entry as it starts it; the add fills the list.
+    const auto hook =
+        exporting ? connect(&window_->context().items, &ItemList::SelectionChanged, this,
+                            [&](int index, bool selected) {
+                              if (index == 2 && selected) clickEverything();
+                            })
+                  : connect(&window_->context().items, &ItemList::CountChanged, this,
+                            [&](int count) {
+                              if (count > 0) clickEverything();
+                            });
+    messages_.clear();
+    if (exporting)
+      Click("Command12");
+    else
+      Add("整个店铺", world_.ShopRoot(kShop) + "/");
+    disconnect(hook);
+    window_->removeEventFilter(&watch);
+    SetWebAddressOpener(previousOpener);
+    window_->actions = saved;
+
+    QVERIFY(done);
+    // Live controls were clicked, and none of them started anything.
+    for (const char* live : {"Label10", "Label11", "Label3"}) QVERIFY(clicked.contains(live));
+    if (!exporting) QVERIFY(clicked.contains("Command5"));
+    QCOMPARE(started, 1);
+    QVERIFY(opened.isEmpty());
+    QVERIFY(!window_->findChild<WatermarkWindow*>());
+    QVERIFY(messages_.isEmpty());
+    QCOMPARE(runningAtClose, (QList<bool>{true, false}));
+    QVERIFY(!window_->isVisible());
+    if (exporting) {
+      // Stopped after the item in progress: the rest went to the failure list.
+      QFile failures(out_.filePath("busy/未下载成功的商品网址.txt"));
+      QVERIFY(failures.open(QIODevice::ReadOnly));
+      QVERIFY(int(failures.readAll().count("\r\n")) >= listed - 3);
+    } else {
+      // Stopped after the list page in progress: its entries are listed.
+      const int added = Find<QListWidget>("List1")->count();
+      QVERIFY(added > 0 && added < listed);
+    }
+    // The program would end here; the tests go on with the window shown and
+    // the whole shop listed.
+    window_->context().closing = false;
+    window_->show();
+    if (!exporting) {
+      Click("Command11");
+      Add("整个店铺", world_.ShopRoot(kShop) + "/");
+      QCOMPARE(Find<QListWidget>("List1")->count(), listed);
+    }
+  }
+
   // Closing the window during an export: the item in progress is finished
   // (a whole row or a failure line), the entries not reached go to the
   // failure list, and the window closes once the run has stopped.
@@ -240,11 +363,11 @@ class TestWindowActions : public QObject {
   // pictures, and its preview shows the last one.
   void watermarkFromTheWindow() {
     Click("Command6");
-    auto* form = window_->findChild<FormWatermark*>();
+    auto* form = window_->findChild<WatermarkWindow*>();
     QVERIFY(form);
     QVERIFY(form->isVisible() && form->isWindow() && !form->isModal());
     Click("Command6");
-    QCOMPARE(window_->findChildren<FormWatermark*>().size(), 1);
+    QCOMPARE(window_->findChildren<WatermarkWindow*>().size(), 1);
     form->findChild<QRadioButton*>("PictureKind")->click();
     form->findChild<QLineEdit*>("Transparency")->setText("10");
     const QImage sample = form->Preview();
@@ -263,7 +386,7 @@ class TestWindowActions : public QObject {
     while (it.hasNext()) stored << it.next();
     QVERIFY(!stored.isEmpty());
     Find<QCheckBox>("Check4")->setChecked(false);
-    const QPointer<FormWatermark> closed(form);
+    const QPointer<WatermarkWindow> closed(form);
     form->close();
     QTRY_VERIFY(!closed);
   }

@@ -17,7 +17,7 @@ const char* const kRowNames[kReplacementPairCount] = {"替换一", "替换二", 
                                                        "替换五"};
 }  // namespace
 
-FormReplace::FormReplace(AppContext& context, QWidget* owner)
+ReplacementWindow::ReplacementWindow(AppContext& context, QWidget* owner)
     : QWidget(owner, kSettingsWindowFlags), context_(context) {
   QGridLayout* rows = nullptr;
   QVBoxLayout* page =
@@ -51,15 +51,15 @@ FormReplace::FormReplace(AppContext& context, QWidget* owner)
   bottom->addStretch(1);
   bottom->addWidget(save);
   page->addLayout(bottom);
-  connect(save, &QPushButton::clicked, this, &FormReplace::SaveClick);
+  connect(save, &QPushButton::clicked, this, &ReplacementWindow::SaveClick);
 
   previousSource_ = std::move(context_.pairsInForce);
   context_.pairsInForce = [this] { return Pairs(); };
 }
 
-FormReplace::~FormReplace() { context_.pairsInForce = std::move(previousSource_); }
+ReplacementWindow::~ReplacementWindow() { context_.pairsInForce = std::move(previousSource_); }
 
-ReplacementPairs FormReplace::Pairs() const {
+ReplacementPairs ReplacementWindow::Pairs() const {
   ReplacementPairs pairs;
   for (int i = 0; i < kReplacementPairCount; ++i) {
     pairs.Pair(i + 1).find = find_[i]->text();
@@ -68,7 +68,7 @@ ReplacementPairs FormReplace::Pairs() const {
   return pairs;
 }
 
-void FormReplace::SaveClick() {
+void ReplacementWindow::SaveClick() {
   if (Pairs().Save(context_.folder))
     context_.prompts.Message(QStringLiteral("保存完成！"));
   else

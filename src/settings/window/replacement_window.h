@@ -17,13 +17,13 @@ namespace rivulo {
 
 class AppContext;
 
-class FormReplace : public QWidget {
+class ReplacementWindow : public QWidget {
   Q_OBJECT
  public:
   // Loads the fields from "re.txt" of the application folder. A top-level
   // window (parent: its owner) without a maximise button.
-  explicit FormReplace(AppContext& context, QWidget* owner = nullptr);
-  ~FormReplace() override;
+  explicit ReplacementWindow(AppContext& context, QWidget* owner = nullptr);
+  ~ReplacementWindow() override;
 
   // The current field values, saved or not.
   ReplacementPairs Pairs() const;

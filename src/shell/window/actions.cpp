@@ -13,7 +13,7 @@ void CloseAllWindows() {
   for (QWidget* window : QApplication::topLevelWidgets()) window->close();
 }
 
-void WireProgramActions(TestOCX_new& window) {
+void WireProgramActions(MainWindow& window) {
   MainWindowActions& actions = window.actions;
   actions.addAddresses = RunAdd;
   actions.importAddresses = RunImport;
@@ -29,13 +29,13 @@ void WireProgramActions(TestOCX_new& window) {
   };
 }
 
-StartupHooks ProgramStartupHooks(TestOCX_new& window) {
+StartupHooks ProgramStartupHooks(MainWindow& window) {
   StartupHooks hooks;
   hooks.skin = [&window](const QString& path) { window.SetSkinPath(path); };
   return hooks;
 }
 
-bool RunWindowStartup(TestOCX_new& window) {
+bool RunWindowStartup(MainWindow& window) {
   const StartupResult started = RunStartup(window.context(), ProgramStartupHooks(window));
   if (!started.goesOn) return false;
   if (started.testItem) window.SetText(QStringLiteral("Text2"), *started.testItem);

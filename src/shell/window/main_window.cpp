@@ -17,10 +17,11 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "front/control_actions.h"
 #include "front/controlrules.h"
 #include "front/controls.h"
 #include "prompts/openweb.h"
-#include "settings/window/app_window.h"
+#include "settings/window/app_params_window.h"
 #include "settings/window/replacement_window.h"
 #include "shell/window/widgets.h"
 #include "skin/store.h"
@@ -103,10 +104,10 @@ class ControlFactory {
   QHash<QString, ControlInitial> table_;
 };
 
-TestOCX_new::TestOCX_new(const QString& folder, QWidget* parent)
-    : TestOCX_new(folder, Config::Load(folder), parent) {}
+MainWindow::MainWindow(const QString& folder, QWidget* parent)
+    : MainWindow(folder, Config::Load(folder), parent) {}
 
-TestOCX_new::TestOCX_new(const QString& folder, const Config& config, QWidget* parent)
+MainWindow::MainWindow(const QString& folder, const Config& config, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("TestOCX_new"));
   setWindowTitle(kCaption);
@@ -125,15 +126,15 @@ TestOCX_new::TestOCX_new(const QString& folder, const Config& config, QWidget* p
   Arrange();
 }
 
-TestOCX_new::~TestOCX_new() {
+MainWindow::~MainWindow() {
   // The replacement window hands the pairs in force back to the context
   // when it goes, so it must go while the context is still there.
   delete replacementWindow_.data();
 }
 
-FormReplace* TestOCX_new::replacementWindow() const { return replacementWindow_.data(); }
+ReplacementWindow* MainWindow::replacementWindow() const { return replacementWindow_.data(); }
 
-void TestOCX_new::Build(const Config& config) {
+void MainWindow::Build(const Config& config) {
   setStyleSheet(WindowStyleSheet());
   QFont font = this->font();
   font.setPointSize(9);
@@ -142,14 +143,14 @@ void TestOCX_new::Build(const Config& config) {
   // The frame: the skinned caption bar and three borders, drawn from the
   // program's own skin until start-up hands them "skin.jss".
   SkinStore::Shared().SetLimits(SkinLimits::From(config));
-  caption_ = new QVCAPTION(this);
+  caption_ = new SkinCaption(this);
   caption_->setObjectName(QStringLiteral("QVCAPTION1"));
-  connect(caption_, &QVCAPTION::FrameChanged, this, &TestOCX_new::Arrange);
+  connect(caption_, &SkinCaption::FrameChanged, this, &MainWindow::Arrange);
   for (int type = 1; type <= 3; ++type) {
-    QVBORDER* border = new QVBORDER(this);
+    SkinBorder* border = new SkinBorder(this);
     border->setObjectName(QStringLiteral("QVBORDER") + QString::number(type));
     border->SetBORDERTYPE(type);
-    connect(border, &QVBORDER::FrameChanged, this, &TestOCX_new::Arrange);
+    connect(border, &SkinBorder::FrameChanged, this, &MainWindow::Arrange);
     borders_[type - 1] = border;
   }
 
@@ -178,7 +179,7 @@ void TestOCX_new::Build(const Config& config) {
   page->addLayout(body, 1);
 }
 
-QWidget* TestOCX_new::BuildTopRow(ControlFactory& make) {
+QWidget* MainWindow::BuildTopRow(ControlFactory& make) {
   auto* top = new QWidget(client_);
   auto* row = new QHBoxLayout(top);
   row->setContentsMargins(0, 0, 0, 0);
@@ -197,7 +198,7 @@ QWidget* TestOCX_new::BuildTopRow(ControlFactory& make) {
   return top;
 }
 
-QWidget* TestOCX_new::BuildListPanel(ControlFactory& make) {
+QWidget* MainWindow::BuildListPanel(ControlFactory& make) {
   auto* panel = new QGroupBox(QStringLiteral("网址ID：商品名"), client_);
   auto* column = PanelColumn(panel);
 
@@ -233,7 +234,7 @@ QWidget* TestOCX_new::BuildListPanel(ControlFactory& make) {
   return panel;
 }
 
-QWidget* TestOCX_new::BuildFormatPanel(ControlFactory& make) {
+QWidget* MainWindow::BuildFormatPanel(ControlFactory& make) {
   auto* panel = new QGroupBox(QStringLiteral("转换格式"), client_);
   auto* column = PanelColumn(panel);
   auto* options = Row(column);
@@ -251,7 +252,7 @@ QWidget* TestOCX_new::BuildFormatPanel(ControlFactory& make) {
   return panel;
 }
 
-QWidget* TestOCX_new::BuildStatusPanel(ControlFactory& make) {
+QWidget* MainWindow::BuildStatusPanel(ControlFactory& make) {
   auto* panel = new QGroupBox(QStringLiteral("导出过程提示"), client_);
   auto* column = PanelColumn(panel);
   auto* status = make.Make<QLabel>(QStringLiteral("Label6"), panel);
@@ -261,7 +262,7 @@ QWidget* TestOCX_new::BuildStatusPanel(ControlFactory& make) {
   return panel;
 }
 
-QWidget* TestOCX_new::BuildOptionsPanel(ControlFactory& make) {
+QWidget* MainWindow::BuildOptionsPanel(ControlFactory& make) {
   auto* panel = new QGroupBox(QStringLiteral("参数"), client_);
   auto* column = PanelColumn(panel);
   auto narrow = [&](const QString& name, int width) {
@@ -300,7 +301,7 @@ QWidget* TestOCX_new::BuildOptionsPanel(ControlFactory& make) {
   return panel;
 }
 
-QWidget* TestOCX_new::BuildOwnShopPanel(ControlFactory& make) {
+QWidget* MainWindow::BuildOwnShopPanel(ControlFactory& make) {
   auto* panel = new QGroupBox(QStringLiteral("检测自已的店铺"), client_);
   auto* column = PanelColumn(panel);
 
@@ -345,7 +346,7 @@ QWidget* TestOCX_new::BuildOwnShopPanel(ControlFactory& make) {
   return panel;
 }
 
-QWidget* TestOCX_new::BuildUpdateBox(ControlFactory& make) {
+QWidget* MainWindow::BuildUpdateBox(ControlFactory& make) {
   auto* box = new QFrame(client_);
   box->setObjectName(QStringLiteral("UpdateBox"));
   auto* row = new QHBoxLayout(box);
@@ -355,7 +356,7 @@ QWidget* TestOCX_new::BuildUpdateBox(ControlFactory& make) {
   return box;
 }
 
-void TestOCX_new::BindItemList() {
+void MainWindow::BindItemList() {
   ItemList& items = context_->items;
   auto modelSide = [this](auto change) {
     return [this, change](auto... args) {
@@ -382,43 +383,47 @@ void TestOCX_new::BindItemList() {
   });
 }
 
-void TestOCX_new::WireControls() {
-  auto button = [this](const char* name) {
-    return findChild<QPushButton*>(QString::fromLatin1(name));
+void MainWindow::WireControls() {
+  using A = MainWindowActions;
+  // Every control that starts an action, and the action.
+  static const struct {
+    const char* control;
+    MainWindowActions::Action MainWindowActions::*action;
+  } kStarters[] = {
+      {"Command7", &A::addAddresses},          {"Command2", &A::importAddresses},
+      {"Command3", &A::exportAddresses},       {"Command12", &A::exportItems},
+      {"Command14", &A::chooseCsvFile},        {"Command10", &A::queryOwnShop},
+      {"Command13", &A::importToCategories},   {"Command5", &A::checkForUpdate},
+      {"Command6", &A::openWatermarkSettings}, {"Label11", &A::openWatermarkSettings},
+      {"Command15", &A::openAppParameters},    {"Command4", &A::openReplacements},
+      {"Command9", &A::deleteSelected},        {"Command11", &A::clearList},
+      {"Label10", &A::openHelp},               {"Label3", &A::openServiceSite},
   };
-  auto run = [this](MainWindowActions::Action MainWindowActions::*action) {
-    return [this, action] { Run(actions.*action); };
-  };
-  connect(button("Command7"), &QPushButton::clicked, this, run(&MainWindowActions::addAddresses));
-  connect(button("Command2"), &QPushButton::clicked, this,
-          run(&MainWindowActions::importAddresses));
-  connect(button("Command3"), &QPushButton::clicked, this,
-          run(&MainWindowActions::exportAddresses));
-  connect(button("Command12"), &QPushButton::clicked, this, run(&MainWindowActions::exportItems));
-  connect(button("Command14"), &QPushButton::clicked, this, run(&MainWindowActions::chooseCsvFile));
-  connect(button("Command10"), &QPushButton::clicked, this, run(&MainWindowActions::queryOwnShop));
-  connect(button("Command13"), &QPushButton::clicked, this,
-          run(&MainWindowActions::importToCategories));
-  connect(button("Command5"), &QPushButton::clicked, this, run(&MainWindowActions::checkForUpdate));
-  connect(button("Command6"), &QPushButton::clicked, this,
-          run(&MainWindowActions::openWatermarkSettings));
-  connect(findChild<ClickLabel*>(QStringLiteral("Label11")), &ClickLabel::Clicked, this,
-          run(&MainWindowActions::openWatermarkSettings));
-  connect(button("Command15"), &QPushButton::clicked, this,
-          run(&MainWindowActions::openAppParameters));
+  for (const auto& starter : kStarters) {
+    QWidget* control = Control(QString::fromLatin1(starter.control));
+    auto run = [this, action = starter.action] { Run(actions.*action); };
+    if (auto* button = qobject_cast<QPushButton*>(control))
+      connect(button, &QPushButton::clicked, this, run);
+    else if (auto* label = qobject_cast<ClickLabel*>(control))
+      connect(label, &ClickLabel::Clicked, this, run);
+    else
+      qFatal("control %s starts no action", starter.control);
+  }
   actions.queryOwnShop = [this](AppContext&, Ui&) { QueryOwnShopPanel(); };
   actions.importToCategories = [this](AppContext&, Ui&) { ImportOwnCategories(); };
   actions.openAppParameters = [this](AppContext&, Ui&) { OpenAppParametersWindow(); };
+  actions.openReplacements = [this](AppContext&, Ui&) { OpenReplacementWindow(); };
+  actions.deleteSelected = [](AppContext& ctx, Ui&) { ctx.items.DeleteSelected(); };
+  actions.clearList = [](AppContext& ctx, Ui&) { ctx.items.Clear(); };
+  actions.openHelp = [](AppContext& ctx, Ui&) {
+    OpenWebAddress(ctx.prompts, ctx.settings.value(slot::kHelpPage));
+  };
+  actions.openServiceSite = [](AppContext& ctx, Ui& ui) {
+    OpenWebAddress(ctx.prompts, ui.Text(QStringLiteral("Label3")));
+  };
 
-  connect(button("Command4"), &QPushButton::clicked, this, &TestOCX_new::Command4Click);
-  connect(button("Command9"), &QPushButton::clicked, this, &TestOCX_new::Command9Click);
-  connect(button("Command11"), &QPushButton::clicked, this, &TestOCX_new::Command11Click);
-  connect(findChild<ClickLabel*>(QStringLiteral("Label10")), &ClickLabel::Clicked, this,
-          &TestOCX_new::Label10Click);
-  connect(findChild<ClickLabel*>(QStringLiteral("Label3")), &ClickLabel::Clicked, this,
-          &TestOCX_new::Label3Click);
   auto* combo = findChild<QComboBox*>(QStringLiteral("Combo1"));
-  connect(combo, &QComboBox::activated, this, &TestOCX_new::Combo1Click);
+  connect(combo, &QComboBox::activated, this, &MainWindow::Combo1Click);
   // Only a choice from the list puts a prompt into the address box. The
   // combo also reports a typed text that names a mode as chosen when the
   // typing ends (Enter, focus leaving) unless that mode is already the
@@ -441,15 +446,19 @@ void TestOCX_new::WireControls() {
   findChild<QLineEdit*>(QStringLiteral("Text8"))->installEventFilter(this);
 }
 
-void TestOCX_new::CheckControl(const QString& control, const QString& text) {
+void MainWindow::CheckControl(const QString& control, const QString& text) {
   const QString message = ControlCheckMessage(control, text);
   if (message.isEmpty()) return;
   Message(message);
   Focus(control);
 }
 
-void TestOCX_new::Run(const MainWindowActions::Action& action) {
-  if (!action) return;
+void MainWindow::Run(const MainWindowActions::Action& action) {
+  // The waits of an action run the window's events, so a control the action
+  // leaves enabled can be clicked meanwhile: a second action would run
+  // inside the first and, ending first, let a close end the program under
+  // the first.
+  if (!action || running_) return;
   running_ = true;
   action(*context_, *this);
   running_ = false;
@@ -457,31 +466,28 @@ void TestOCX_new::Run(const MainWindowActions::Action& action) {
   if (context_->closing) close();
 }
 
-void TestOCX_new::Combo1Click(int index) {
+void MainWindow::Combo1Click(int index) {
   const QString prompt =
       ModePrompt(findChild<QComboBox*>(QStringLiteral("Combo1"))->itemText(index));
   if (!prompt.isEmpty()) SetText(QStringLiteral("Text2"), prompt);
 }
 
-void TestOCX_new::Command4Click() {
+void MainWindow::OpenReplacementWindow() {
   if (!replacementWindow_) {
-    replacementWindow_ = new FormReplace(*context_, this);
+    replacementWindow_ = new ReplacementWindow(*context_, this);
     replacementWindow_->setAttribute(Qt::WA_DeleteOnClose);
   }
   ShowInFront(replacementWindow_);
 }
 
-void TestOCX_new::QueryOwnShopPanel() {
+void MainWindow::QueryOwnShopPanel() {
   const QString nickBox = QStringLiteral("Text8");
   if (!IsValidOwnNick(Text(nickBox))) {
     Message(kOwnNickRefused);
     Focus(nickBox);
     return;
   }
-  const QString query = QStringLiteral("Command10");
-  const QString import = QStringLiteral("Command13");
-  SetEnabled(query, false);
-  SetEnabled(import, false);
+  SetControlsEnabled(*this, WindowAction::OwnShopQuery, false);
   auto* list2 = client_->findChild<QListWidget*>(QStringLiteral("List2"));
   const OwnShopResult result =
       QueryOwnShop(context_->OwnShop(), {Text(nickBox)}, [&](const QString& nick) {
@@ -498,11 +504,10 @@ void TestOCX_new::QueryOwnShopPanel() {
   ownCategories_ = result.categories;
   for (const OwnCategory& category : ownCategories_) list2->addItem(category.name);
   SetText(QStringLiteral("Text12"), result.Location());
-  SetEnabled(query, true);
-  SetEnabled(import, true);
+  SetControlsEnabled(*this, WindowAction::OwnShopQuery, true);
 }
 
-void TestOCX_new::ImportOwnCategories() {
+void MainWindow::ImportOwnCategories() {
   auto* list2 = client_->findChild<QListWidget*>(QStringLiteral("List2"));
   QList<int> selected;
   for (int row = 0; row < list2->count(); ++row)
@@ -512,33 +517,23 @@ void TestOCX_new::ImportOwnCategories() {
   SetText(QStringLiteral("Text11"), import.ids);
 }
 
-void TestOCX_new::OpenAppParametersWindow() {
+void MainWindow::OpenAppParametersWindow() {
   if (!appParametersWindow_) {
-    appParametersWindow_ = new Form4(*context_, this);
+    appParametersWindow_ = new AppParamsWindow(*context_, this);
     appParametersWindow_->setAttribute(Qt::WA_DeleteOnClose);
   }
   ShowInFront(appParametersWindow_);
 }
 
-void TestOCX_new::Command9Click() { context_->items.DeleteSelected(); }
-
-void TestOCX_new::Command11Click() { context_->items.Clear(); }
-
-void TestOCX_new::Label10Click() {
-  OpenWebAddress(*this, context_->settings.value(slot::kHelpPage));
-}
-
-void TestOCX_new::Label3Click() { OpenWebAddress(*this, Text(QStringLiteral("Label3"))); }
-
 // --- window events -------------------------------------------------------
 
-void TestOCX_new::SetSkinPath(const QString& path) {
+void MainWindow::SetSkinPath(const QString& path) {
   caption_->SetPath(path);
-  for (QVBORDER* border : borders_) border->SetPath(path);
+  for (SkinBorder* border : borders_) border->SetPath(path);
   Arrange();
 }
 
-void TestOCX_new::Arrange() {
+void MainWindow::Arrange() {
   // Maximised to the work area by the caption, or by the system until the
   // caption takes it over.
   const bool maximised = caption_->Maximised() || isMaximized();
@@ -552,7 +547,7 @@ void TestOCX_new::Arrange() {
   borders_[0]->setGeometry(0, top, left, h - top - bottom);
   borders_[1]->setGeometry(w - right, top, right, h - top - bottom);
   borders_[2]->setGeometry(0, h - bottom, w, bottom);
-  for (QVBORDER* border : borders_) border->setVisible(!maximised);
+  for (SkinBorder* border : borders_) border->setVisible(!maximised);
   client_->setGeometry(left, top, w - left - right, h - top - bottom);
 
   if (!maximised && !isMinimized())
@@ -562,17 +557,17 @@ void TestOCX_new::Arrange() {
   update();
 }
 
-void TestOCX_new::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   Arrange();
 }
 
-void TestOCX_new::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange) Arrange();
 }
 
-void TestOCX_new::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   if (running_) {
     // Ending every wait at once would write the item in progress with blank
     // fields: the action stops after it, and the window closes then.
@@ -589,7 +584,7 @@ void TestOCX_new::closeEvent(QCloseEvent* event) {
   QCoreApplication::quit();
 }
 
-bool TestOCX_new::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == listArea_ && event->type() == QEvent::Resize) {
     waitingPanel_->setGeometry(listArea_->rect());
   } else if (event->type() == QEvent::MouseButtonPress) {
@@ -600,16 +595,16 @@ bool TestOCX_new::eventFilter(QObject* watched, QEvent* event) {
 
 // --- Ui --------------------------------------------------------------------
 
-QWidget* TestOCX_new::Control(const QString& name) const {
+QWidget* MainWindow::Control(const QString& name) const {
   return client_->findChild<QWidget*>(name);
 }
 
-QWidget* TestOCX_new::MessageParent() {
+QWidget* MainWindow::MessageParent() {
   QWidget* active = QApplication::activeWindow();
   return active ? active : this;
 }
 
-void TestOCX_new::Message(const QString& text) {
+void MainWindow::Message(const QString& text) {
   if (messageBox) {
     messageBox(text);
     return;
@@ -617,23 +612,23 @@ void TestOCX_new::Message(const QString& text) {
   QMessageBox::information(MessageParent(), kCaption, text, QMessageBox::Ok);
 }
 
-bool TestOCX_new::Confirm(const QString& text) {
+bool MainWindow::Confirm(const QString& text) {
   if (confirmBox) return confirmBox(text);
   return QMessageBox::question(MessageParent(), kCaption, text,
                                QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
-QString TestOCX_new::OpenFileName(const QString& filter) {
+QString MainWindow::OpenFileName(const QString& filter) {
   if (fileDialog) return fileDialog(filter, false);
   return QFileDialog::getOpenFileName(this, QString(), QString(), DialogFilter(filter));
 }
 
-QString TestOCX_new::SaveFileName(const QString& filter) {
+QString MainWindow::SaveFileName(const QString& filter) {
   if (fileDialog) return fileDialog(filter, true);
   return QFileDialog::getSaveFileName(this, QString(), QString(), DialogFilter(filter));
 }
 
-QString TestOCX_new::Text(const QString& control) const {
+QString MainWindow::Text(const QString& control) const {
   QWidget* widget = Control(control);
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
   if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
@@ -644,7 +639,7 @@ QString TestOCX_new::Text(const QString& control) const {
   return QString();
 }
 
-void TestOCX_new::SetText(const QString& control, const QString& text) {
+void MainWindow::SetText(const QString& control, const QString& text) {
   QWidget* widget = Control(control);
   if (auto* edit = qobject_cast<QLineEdit*>(widget))
     edit->setText(text);
@@ -656,36 +651,36 @@ void TestOCX_new::SetText(const QString& control, const QString& text) {
     button->setText(text);
 }
 
-bool TestOCX_new::Checked(const QString& control) const {
+bool MainWindow::Checked(const QString& control) const {
   auto* button = qobject_cast<QAbstractButton*>(Control(control));
   return button && button->isChecked();
 }
 
-void TestOCX_new::SetChecked(const QString& control, bool checked) {
+void MainWindow::SetChecked(const QString& control, bool checked) {
   if (auto* button = qobject_cast<QAbstractButton*>(Control(control))) button->setChecked(checked);
 }
 
-void TestOCX_new::SetEnabled(const QString& control, bool enabled) {
+void MainWindow::SetEnabled(const QString& control, bool enabled) {
   if (QWidget* widget = Control(control)) widget->setEnabled(enabled);
 }
 
-bool TestOCX_new::Enabled(const QString& control) const {
+bool MainWindow::Enabled(const QString& control) const {
   QWidget* widget = Control(control);
   return !widget || widget->isEnabled();
 }
 
-void TestOCX_new::Focus(const QString& control) {
+void MainWindow::Focus(const QString& control) {
   if (QWidget* widget = Control(control)) widget->setFocus(Qt::OtherFocusReason);
 }
 
-void TestOCX_new::SetWaitingPanel(bool shown) {
+void MainWindow::SetWaitingPanel(bool shown) {
   waitingPanel_->setGeometry(listArea_->rect());
   waitingPanel_->setVisible(shown);
   if (shown) waitingPanel_->raise();
 }
 
-void TestOCX_new::Pump() { QCoreApplication::processEvents(); }
+void MainWindow::Pump() { QCoreApplication::processEvents(); }
 
-void TestOCX_new::OpenUrl(const QUrl& url) { OpenInSystemBrowser(url); }
+void MainWindow::OpenUrl(const QUrl& url) { OpenInSystemBrowser(url); }
 
 }  // namespace rivulo

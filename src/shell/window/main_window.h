@@ -1,4 +1,5 @@
-// The main window TestOCX_new: the one top-level window of the whole run.
+// The main window ("TestOCX_new" by its object name): the one top-level
+// window of the whole run.
 //
 // It owns the run-time state (AppContext: settings, credentials, the item
 // list ...), shows the item list and the export options, and is the prompts
@@ -27,14 +28,15 @@ namespace rivulo {
 class ClickLabel;
 class Config;
 class ControlFactory;
-class Form4;
-class FormReplace;
-class QVBORDER;
-class QVCAPTION;
+class AppParamsWindow;
+class ReplacementWindow;
+class SkinBorder;
+class SkinCaption;
 
 // What the buttons and links start. An empty entry does nothing. The window
-// fills the entries of its own panel and windows (own-shop query, category
-// import, App parameters) itself.
+// fills the entries of its own panel, list and windows (own-shop query,
+// category import, App parameters, replacements, delete, clear, the two
+// links) itself. One runs at a time: a click while one runs does nothing.
 struct MainWindowActions {
   using Action = std::function<void(AppContext&, Ui&)>;
   Action addAddresses;           // Command7 "添加网址"
@@ -47,15 +49,20 @@ struct MainWindowActions {
   Action checkForUpdate;         // Command5 "软件升级"
   Action openWatermarkSettings;  // Command6 "设置水印" and Label11
   Action openAppParameters;      // Command15 "app参数"
+  Action openReplacements;       // Command4 "设置替换"
+  Action deleteSelected;         // Command9 "删除"
+  Action clearList;              // Command11 "清空"
+  Action openHelp;               // Label10 "帮助"
+  Action openServiceSite;        // Label3, the companion web service's site
 };
 
-class TestOCX_new : public QWidget, public Prompts, public Ui {
+class MainWindow : public QWidget, public Prompts, public Ui {
   Q_OBJECT
  public:
   // `folder` is the application folder; its "rivulo.ini" is read.
-  explicit TestOCX_new(const QString& folder, QWidget* parent = nullptr);
-  TestOCX_new(const QString& folder, const Config& config, QWidget* parent = nullptr);
-  ~TestOCX_new() override;
+  explicit MainWindow(const QString& folder, QWidget* parent = nullptr);
+  MainWindow(const QString& folder, const Config& config, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   AppContext& context() { return *context_; }
   // The skin file of the caption bar and the borders ("<folder>/skin.jss"
@@ -70,7 +77,7 @@ class TestOCX_new : public QWidget, public Prompts, public Ui {
   std::function<QString(const QString& filter, bool save)> fileDialog;
 
   // The replacement window while it is loaded, else null.
-  FormReplace* replacementWindow() const;
+  ReplacementWindow* replacementWindow() const;
 
   // Prompts
   void Message(const QString& text) override;
@@ -98,11 +105,6 @@ class TestOCX_new : public QWidget, public Prompts, public Ui {
 
  private Q_SLOTS:
   void Combo1Click(int index);
-  void Command4Click();  // "设置替换": the replacement window, modeless
-  void Command9Click();  // "删除"
-  void Command11Click();  // "清空"
-  void Label10Click();  // "帮助"
-  void Label3Click();  // the companion web service's site
 
  private:
   void Build(const Config& config);
@@ -119,6 +121,9 @@ class TestOCX_new : public QWidget, public Prompts, public Ui {
   void QueryOwnShopPanel();       // "查 询": the own-shop query
   void ImportOwnCategories();     // "商品导入到选择的类目"
   void OpenAppParametersWindow();  // "app参数": the App parameter window, modeless
+  void OpenReplacementWindow();    // "设置替换": the replacement window, modeless
+  // Runs `action` unless one runs already; a close asked for meanwhile
+  // comes when it ends.
   void Run(const MainWindowActions::Action& action);
   // Frame placement and window shape, after every resize and state change.
   void Arrange();
@@ -126,14 +131,14 @@ class TestOCX_new : public QWidget, public Prompts, public Ui {
   QWidget* MessageParent();
 
   std::unique_ptr<AppContext> context_;
-  QVCAPTION* caption_ = nullptr;
-  QVBORDER* borders_[3] = {};
+  SkinCaption* caption_ = nullptr;
+  SkinBorder* borders_[3] = {};
   QWidget* client_ = nullptr;
   QWidget* listArea_ = nullptr;
   QWidget* waitingPanel_ = nullptr;
   QListWidget* list1_ = nullptr;
-  QPointer<FormReplace> replacementWindow_;
-  QPointer<Form4> appParametersWindow_;
+  QPointer<ReplacementWindow> replacementWindow_;
+  QPointer<AppParamsWindow> appParametersWindow_;
   // The own shop's categories of the last query; row i is List2's entry i.
   QList<OwnCategory> ownCategories_;
   bool syncingSelection_ = false;

@@ -16,35 +16,35 @@ constexpr int kCornerZone = 10;
 
 }  // namespace
 
-QVBORDER::QVBORDER(QWidget* window) : QWidget(window) {
+SkinBorder::SkinBorder(QWidget* window) : QWidget(window) {
   setMouseTracking(true);
   Refresh();
 }
 
-bool QVBORDER::EdgeResizing() { return edgeResizing; }
+bool SkinBorder::EdgeResizing() { return edgeResizing; }
 
-void QVBORDER::SetEdgeResizing(bool on) { edgeResizing = on; }
+void SkinBorder::SetEdgeResizing(bool on) { edgeResizing = on; }
 
-void QVBORDER::SetBORDERTYPE(int type) {
+void SkinBorder::SetBORDERTYPE(int type) {
   type_ = type;
   Refresh();
   update();
   Q_EMIT FrameChanged();
 }
 
-void QVBORDER::SetPath(const QString& path) {
+void SkinBorder::SetPath(const QString& path) {
   path_ = path;
   Refresh();
   update();
 }
 
-void QVBORDER::Refresh() {
+void SkinBorder::Refresh() {
   const int before = skin_ ? Thickness() : -1;
   skin_ = SkinStore::Shared().For(path_);
   if (Thickness() != before && before >= 0) Q_EMIT FrameChanged();
 }
 
-int QVBORDER::Thickness() const {
+int SkinBorder::Thickness() const {
   switch (type_) {
     case 1:
       return skin_->Picture(skin::kLeftTop).width();
@@ -57,7 +57,7 @@ int QVBORDER::Thickness() const {
   }
 }
 
-Qt::Edges QVBORDER::EdgesAt(const QPoint& pos) const {
+Qt::Edges SkinBorder::EdgesAt(const QPoint& pos) const {
   switch (type_) {
     case 1:
       return pos.y() >= height() - kCornerZone ? Qt::LeftEdge | Qt::BottomEdge : Qt::LeftEdge;
@@ -72,7 +72,7 @@ Qt::Edges QVBORDER::EdgesAt(const QPoint& pos) const {
   }
 }
 
-void QVBORDER::paintEvent(QPaintEvent*) {
+void SkinBorder::paintEvent(QPaintEvent*) {
   Refresh();
   QPainter p(this);
   const auto tile = [&](const QRect& area, const QString& name) {
@@ -102,7 +102,7 @@ void QVBORDER::paintEvent(QPaintEvent*) {
   }
 }
 
-void QVBORDER::mouseMoveEvent(QMouseEvent* event) {
+void SkinBorder::mouseMoveEvent(QMouseEvent* event) {
   if (drag_.Follow(event->globalPosition().toPoint())) return;
   if (!edgeResizing || type_ == 0) {
     unsetCursor();
@@ -119,11 +119,11 @@ void QVBORDER::mouseMoveEvent(QMouseEvent* event) {
     setCursor(Qt::SizeHorCursor);
 }
 
-void QVBORDER::mousePressEvent(QMouseEvent* event) {
+void SkinBorder::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !edgeResizing || type_ == 0) return;
   drag_.Start(window(), EdgesAt(event->position().toPoint()), event->globalPosition().toPoint());
 }
 
-void QVBORDER::mouseReleaseEvent(QMouseEvent*) { drag_.End(); }
+void SkinBorder::mouseReleaseEvent(QMouseEvent*) { drag_.End(); }
 
 }  // namespace rivulo

@@ -1,4 +1,4 @@
-// QVBORDER: one skinned border of a frameless window (left, right or
+// SkinBorder: one skinned border of a frameless window (left, right or
 // bottom), drawn from the border pictures of its skin file. While edge
 // resizing is on, the pointer over a border shows the resize shape of its
 // edge (the lowest or outermost 10 pixels are the bottom corners) and a
@@ -13,10 +13,10 @@
 
 namespace rivulo {
 
-class QVBORDER : public QWidget {
+class SkinBorder : public QWidget {
   Q_OBJECT
  public:
-  explicit QVBORDER(QWidget* window);
+  explicit SkinBorder(QWidget* window);
 
   // "BORDERTYPE": 0 none, 1 left, 2 right, 3 bottom.
   int BORDERTYPE() const { return type_; }

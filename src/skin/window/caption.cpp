@@ -24,7 +24,7 @@ constexpr int kDragThreshold = 3;
 
 }  // namespace
 
-QVCAPTION::QVCAPTION(QWidget* window)
+SkinCaption::SkinCaption(QWidget* window)
     : QWidget(window),
       window_(window),
       backColor_(QApplication::palette().color(QPalette::ButtonText)) {
@@ -34,13 +34,13 @@ QVCAPTION::QVCAPTION(QWidget* window)
   Refresh();
 }
 
-void QVCAPTION::SetPath(const QString& path) {
+void SkinCaption::SetPath(const QString& path) {
   path_ = path;
   Refresh();
   update();
 }
 
-void QVCAPTION::SetMovable(bool movable) {
+void SkinCaption::SetMovable(bool movable) {
   movable_ = movable;
   if (movable_)
     setCursor(Qt::SizeAllCursor);
@@ -48,56 +48,46 @@ void QVCAPTION::SetMovable(bool movable) {
     unsetCursor();
 }
 
-void QVCAPTION::SetStyle(int style) {
+void SkinCaption::SetStyle(int style) {
   style_ = style;
   UpdateEdgeResizing();
   update();
 }
 
-void QVCAPTION::SetShowIcon(bool show) {
+void SkinCaption::SetShowIcon(bool show) {
   showIcon_ = show;
   update();
 }
 
-void QVCAPTION::SetControlBox(bool show) {
+void SkinCaption::SetControlBox(bool show) {
   controlBox_ = show;
   update();
 }
 
-void QVCAPTION::SetONTOP(bool onTop) {
+void SkinCaption::SetONTOP(bool onTop) {
   onTop_ = onTop;
   if (onTop_)
-    clsOnTop::MakeTopMost(window_);
+    StayOnTop::MakeTopMost(window_);
   else
-    clsOnTop::MakeNormal(window_);
+    StayOnTop::MakeNormal(window_);
   update();
 }
 
-void QVCAPTION::SetSHOWONTOP(bool show) {
+void SkinCaption::SetSHOWONTOP(bool show) {
   showOnTop_ = show;
   update();
 }
 
-void QVCAPTION::SetForeColor(const QColor& colour) {
-  foreColor_ = colour;
-  update();
-}
-
-void QVCAPTION::SetBackColor(const QColor& colour) {
-  backColor_ = colour;
-  update();
-}
-
-int QVCAPTION::Style2() const {
+int SkinCaption::Style2() const {
   if (window_->isMinimized()) return 0;
   return maximised_ ? 1 : 2;
 }
 
-int QVCAPTION::CaptionHeight() const { return skin_->Picture(skin::kTopLeft).height(); }
+int SkinCaption::CaptionHeight() const { return skin_->Picture(skin::kTopLeft).height(); }
 
 // --- skin ----------------------------------------------------------------
 
-void QVCAPTION::Refresh() {
+void SkinCaption::Refresh() {
   const int before = skin_ ? CaptionHeight() : -1;
   const auto previous = skin_;
   skin_ = SkinStore::Shared().For(path_);
@@ -111,10 +101,10 @@ void QVCAPTION::Refresh() {
   // sizes and is drawn by the borders too: the window places and paints its
   // frame again, after this paint rather than from within it.
   if (before >= 0 && skin_ != previous)
-    QMetaObject::invokeMethod(this, &QVCAPTION::FrameChanged, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &SkinCaption::FrameChanged, Qt::QueuedConnection);
 }
 
-QImage QVCAPTION::Picture(Button button, Look look) const {
+QImage SkinCaption::Picture(Button button, Look look) const {
   using namespace skin;
   QString name;
   QString normal;
@@ -152,7 +142,7 @@ QImage QVCAPTION::Picture(Button button, Look look) const {
 
 // --- geometry ------------------------------------------------------------
 
-QRect QVCAPTION::ButtonRect(Button button) const {
+QRect SkinCaption::ButtonRect(Button button) const {
   using namespace skin;
   if (!controlBox_ || button == Button::None) return QRect();
   if (style_ == 0 && (button == Button::Maximise || button == Button::Minimise)) return QRect();
@@ -169,13 +159,13 @@ QRect QVCAPTION::ButtonRect(Button button) const {
   return QRect();
 }
 
-QVCAPTION::Button QVCAPTION::ButtonAt(const QPoint& pos) const {
+SkinCaption::Button SkinCaption::ButtonAt(const QPoint& pos) const {
   for (const Button b : {Button::Close, Button::Maximise, Button::Minimise, Button::OnTop})
     if (ButtonRect(b).contains(pos)) return b;
   return Button::None;
 }
 
-bool QVCAPTION::Inert(Button button) const {
+bool SkinCaption::Inert(Button button) const {
   switch (button) {
     case Button::Close:
       return style_ == 4;
@@ -190,7 +180,7 @@ bool QVCAPTION::Inert(Button button) const {
 
 // --- painting ------------------------------------------------------------
 
-void QVCAPTION::paintEvent(QPaintEvent*) {
+void SkinCaption::paintEvent(QPaintEvent*) {
   using namespace skin;
   Refresh();
   QPainter p(this);
@@ -236,32 +226,32 @@ void QVCAPTION::paintEvent(QPaintEvent*) {
 
   if (window_->isMaximized() && !takeOverQueued_) {
     takeOverQueued_ = true;
-    QTimer::singleShot(0, this, &QVCAPTION::TakeOverSystemMaximise);
+    QTimer::singleShot(0, this, &SkinCaption::TakeOverSystemMaximise);
   }
 }
 
-void QVCAPTION::resizeEvent(QResizeEvent* event) {
+void SkinCaption::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   UpdateEdgeResizing();
 }
 
-void QVCAPTION::changeEvent(QEvent* event) {
+void SkinCaption::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::FontChange) update();
 }
 
 // --- maximising ----------------------------------------------------------
 
-void QVCAPTION::UpdateEdgeResizing() { QVBORDER::SetEdgeResizing(!maximised_ && style_ == 1); }
+void SkinCaption::UpdateEdgeResizing() { SkinBorder::SetEdgeResizing(!maximised_ && style_ == 1); }
 
-void QVCAPTION::ToggleMaximised() {
+void SkinCaption::ToggleMaximised() {
   if (maximised_)
     Restore();
   else
     Maximise();
 }
 
-void QVCAPTION::Maximise() {
+void SkinCaption::Maximise() {
   std::optional<QRect> area;
   if (workArea) {
     area = workArea();
@@ -282,7 +272,7 @@ void QVCAPTION::Maximise() {
   update();
 }
 
-void QVCAPTION::Restore() {
+void SkinCaption::Restore() {
   maximised_ = false;
   UpdateEdgeResizing();
   window_->setGeometry(restored_);
@@ -292,7 +282,7 @@ void QVCAPTION::Restore() {
 
 // The system maximised the window (over the whole screen, task bar
 // included): it becomes a work-area window instead.
-void QVCAPTION::TakeOverSystemMaximise() {
+void SkinCaption::TakeOverSystemMaximise() {
   takeOverQueued_ = false;
   if (!window_->isMaximized()) return;
   const QRect normal = window_->normalGeometry();
@@ -305,11 +295,11 @@ void QVCAPTION::TakeOverSystemMaximise() {
   Maximise();
 }
 
-bool QVCAPTION::eventFilter(QObject* watched, QEvent* event) {
+bool SkinCaption::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_ && event->type() == QEvent::WindowStateChange) {
     if (window_->isMaximized() && !takeOverQueued_) {
       takeOverQueued_ = true;
-      QTimer::singleShot(0, this, &QVCAPTION::TakeOverSystemMaximise);
+      QTimer::singleShot(0, this, &SkinCaption::TakeOverSystemMaximise);
     }
     update();
   }
@@ -318,7 +308,7 @@ bool QVCAPTION::eventFilter(QObject* watched, QEvent* event) {
 
 // --- the pointer ---------------------------------------------------------
 
-void QVCAPTION::SetLooks(Button lit, Look look) {
+void SkinCaption::SetLooks(Button lit, Look look) {
   closeLook_ = maxLook_ = minLook_ = Look::Normal;
   if (lit == Button::None || Inert(lit)) return;
   if (lit == Button::Close) closeLook_ = look;
@@ -326,7 +316,7 @@ void QVCAPTION::SetLooks(Button lit, Look look) {
   if (lit == Button::Minimise) minLook_ = look;
 }
 
-void QVCAPTION::mouseMoveEvent(QMouseEvent* event) {
+void SkinCaption::mouseMoveEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   const QPoint global = event->globalPosition().toPoint();
   if (drag_.Follow(global)) return;
@@ -362,7 +352,7 @@ void QVCAPTION::mouseMoveEvent(QMouseEvent* event) {
   update();
 }
 
-void QVCAPTION::leaveEvent(QEvent* event) {
+void SkinCaption::leaveEvent(QEvent* event) {
   QWidget::leaveEvent(event);
   if (pressed_ != Button::None) return;
   marked_ = Button::None;
@@ -370,7 +360,7 @@ void QVCAPTION::leaveEvent(QEvent* event) {
   update();
 }
 
-void QVCAPTION::mousePressEvent(QMouseEvent* event) {
+void SkinCaption::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const QPoint pos = event->position().toPoint();
   // The button under the pointer now, not the one last lit: a press beside
@@ -386,7 +376,7 @@ void QVCAPTION::mousePressEvent(QMouseEvent* event) {
   dragFrom_ = event->globalPosition().toPoint();
 }
 
-void QVCAPTION::mouseReleaseEvent(QMouseEvent* event) {
+void SkinCaption::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   drag_.End();
   dragFrom_.reset();
@@ -399,7 +389,7 @@ void QVCAPTION::mouseReleaseEvent(QMouseEvent* event) {
   if (onIt) Click(pressed);
 }
 
-void QVCAPTION::Click(Button button) {
+void SkinCaption::Click(Button button) {
   if (!controlBox_ || Inert(button)) return;
   switch (button) {
     case Button::Close:
@@ -421,7 +411,7 @@ void QVCAPTION::Click(Button button) {
   }
 }
 
-void QVCAPTION::mouseDoubleClickEvent(QMouseEvent* event) {
+void SkinCaption::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const Button hit = ButtonAt(event->position().toPoint());
   if (hit != Button::None) {

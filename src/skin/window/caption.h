@@ -1,4 +1,4 @@
-// QVCAPTION: the skinned caption bar of a frameless window. It draws the
+// SkinCaption: the skinned caption bar of a frameless window. It draws the
 // caption pictures of its skin file with the window's icon and title and the
 // caption buttons (close, maximise or restore, minimise, and optionally
 // stay-on-top), lights them under the pointer, runs their clicks, maximises
@@ -18,13 +18,13 @@
 
 namespace rivulo {
 
-class QVCAPTION : public QWidget {
+class SkinCaption : public QWidget {
   Q_OBJECT
  public:
   enum class Button { None, Close, Maximise, Minimise, OnTop };
 
   // `window` is the frameless window the caption belongs to (its parent).
-  explicit QVCAPTION(QWidget* window);
+  explicit SkinCaption(QWidget* window);
 
   // "Path": the skin file; setting it reloads the skin and repaints.
   QString Path() const { return path_; }
@@ -46,12 +46,6 @@ class QVCAPTION : public QWidget {
   void SetONTOP(bool onTop);
   bool SHOWONTOP() const { return showOnTop_; }
   void SetSHOWONTOP(bool show);
-  // Title and shadow colours when the skin names none.
-  QColor ForeColor() const { return foreColor_; }
-  void SetForeColor(const QColor& colour);
-  QColor BackColor() const { return backColor_; }
-  void SetBackColor(const QColor& colour);
-
   // The window state: 0 minimised, 1 maximised (to the work area), 2 normal.
   int Style2() const;
   bool Maximised() const { return maximised_; }
@@ -108,8 +102,9 @@ class QVCAPTION : public QWidget {
   bool controlBox_ = true;
   bool onTop_ = false;
   bool showOnTop_ = false;
-  QColor foreColor_ = QColor(255, 255, 255);
-  QColor backColor_;
+  // Title and shadow colours when the skin names none.
+  const QColor foreColor_ = QColor(255, 255, 255);
+  const QColor backColor_;
 
   bool maximised_ = false;
   QRect restored_;

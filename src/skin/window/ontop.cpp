@@ -18,8 +18,8 @@ void SetStaysOnTop(QWidget* window, bool on) {
 
 }  // namespace
 
-void clsOnTop::MakeTopMost(QWidget* window) { SetStaysOnTop(window, true); }
+void StayOnTop::MakeTopMost(QWidget* window) { SetStaysOnTop(window, true); }
 
-void clsOnTop::MakeNormal(QWidget* window) { SetStaysOnTop(window, false); }
+void StayOnTop::MakeNormal(QWidget* window) { SetStaysOnTop(window, false); }
 
 }  // namespace rivulo

@@ -1,4 +1,4 @@
-// clsOnTop: puts a window above all others, or back among them, without
+// StayOnTop: puts a window above all others, or back among them, without
 // moving or sizing it.
 #pragma once
 
@@ -6,7 +6,7 @@ class QWidget;
 
 namespace rivulo {
 
-class clsOnTop {
+class StayOnTop {
  public:
   static void MakeTopMost(QWidget* window);
   static void MakeNormal(QWidget* window);

@@ -58,7 +58,7 @@ QImage LoadPicture(const QString& path) {
 
 }  // namespace
 
-FormWatermark::FormWatermark(AppContext& context, QWidget* owner)
+WatermarkWindow::WatermarkWindow(AppContext& context, QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       context_(context),
@@ -161,28 +161,28 @@ FormWatermark::FormWatermark(AppContext& context, QWidget* owner)
 
   connect(textKind_, &QRadioButton::toggled, this,
           [this](bool on) { SetKind(on ? WatermarkKind::Text : WatermarkKind::Picture); });
-  connect(text_, &QLineEdit::textChanged, this, &FormWatermark::CheckText);
+  connect(text_, &QLineEdit::textChanged, this, &WatermarkWindow::CheckText);
   connect(fontSize_, &QLineEdit::textChanged, this, [this] { CheckNumber(fontSize_, 12, 72); });
   for (QLineEdit* percent : {transparency_, left_, top_})
     connect(percent, &QLineEdit::textChanged, this,
             [this, percent] { CheckNumber(percent, 1, 100); });
   for (QLineEdit* channel : {red_, green_, blue_})
-    connect(channel, &QLineEdit::textChanged, this, &FormWatermark::SetSwatch);
-  connect(pickColour_, &QPushButton::clicked, this, &FormWatermark::PickColourClick);
-  connect(pickPicture_, &QPushButton::clicked, this, &FormWatermark::PickPictureClick);
-  connect(test, &QPushButton::clicked, this, &FormWatermark::TestClick);
-  connect(restore, &QPushButton::clicked, this, &FormWatermark::RestoreClick);
-  connect(save, &QPushButton::clicked, this, &FormWatermark::SaveClick);
+    connect(channel, &QLineEdit::textChanged, this, &WatermarkWindow::SetSwatch);
+  connect(pickColour_, &QPushButton::clicked, this, &WatermarkWindow::PickColourClick);
+  connect(pickPicture_, &QPushButton::clicked, this, &WatermarkWindow::PickPictureClick);
+  connect(test, &QPushButton::clicked, this, &WatermarkWindow::TestClick);
+  connect(restore, &QPushButton::clicked, this, &WatermarkWindow::RestoreClick);
+  connect(save, &QPushButton::clicked, this, &WatermarkWindow::SaveClick);
 
   Load();
 
   // The context asks the window while it exists, "setsy.txt" once it is gone.
-  context_.watermarkInForce = [self = QPointer<FormWatermark>(this), folder = context_.folder] {
+  context_.watermarkInForce = [self = QPointer<WatermarkWindow>(this), folder = context_.folder] {
     return self ? self->InForce() : LoadWatermark(folder);
   };
 }
 
-void FormWatermark::Load() {
+void WatermarkWindow::Load() {
   const WatermarkSettings s = WatermarkSettings::Load(context_.folder);
   (s.kind == WatermarkKind::Text ? textKind_ : pictureKind_)->setChecked(true);
   SetKind(s.kind);
@@ -203,7 +203,7 @@ void FormWatermark::Load() {
   ShowPreview(preview_);
 }
 
-WatermarkSettings FormWatermark::Settings() const {
+WatermarkSettings WatermarkWindow::Settings() const {
   WatermarkSettings s;
   s.kind = textKind_->isChecked() ? WatermarkKind::Text : WatermarkKind::Picture;
   s.text = text_->text();
@@ -218,18 +218,18 @@ WatermarkSettings FormWatermark::Settings() const {
   return s;
 }
 
-Watermark FormWatermark::InForce() const {
+Watermark WatermarkWindow::InForce() const {
   Watermark w;
   w.settings = Settings();
   w.picture = watermarkPicture_;
   w.fontFamily = font().family();
-  w.shown = [self = QPointer<FormWatermark>(const_cast<FormWatermark*>(this))](const QImage& p) {
+  w.shown = [self = QPointer<WatermarkWindow>(const_cast<WatermarkWindow*>(this))](const QImage& p) {
     if (self) self->ShowPreview(p);
   };
   return w;
 }
 
-void FormWatermark::SetKind(WatermarkKind kind) {
+void WatermarkWindow::SetKind(WatermarkKind kind) {
   const bool text = kind == WatermarkKind::Text;
   for (QWidget* control : std::initializer_list<QWidget*>{text_, fontSize_, pickColour_})
     control->setEnabled(text);
@@ -237,7 +237,7 @@ void FormWatermark::SetKind(WatermarkKind kind) {
     control->setEnabled(!text);
 }
 
-void FormWatermark::SetSwatch() {
+void WatermarkWindow::SetSwatch() {
   const WatermarkSettings s = Settings();
   swatch_->setStyleSheet(QStringLiteral("background-color: rgb(%1, %2, %3);")
                              .arg(s.RedValue())
@@ -245,21 +245,21 @@ void FormWatermark::SetSwatch() {
                              .arg(s.BlueValue()));
 }
 
-void FormWatermark::ShowPreview(const QImage& picture) {
+void WatermarkWindow::ShowPreview(const QImage& picture) {
   preview_ = picture;
   ShowOn(previewLabel_, preview_);
 }
 
-void FormWatermark::ShowWatermarkPicture() { ShowOn(pictureLabel_, watermarkPicture_); }
+void WatermarkWindow::ShowWatermarkPicture() { ShowOn(pictureLabel_, watermarkPicture_); }
 
-void FormWatermark::Reject(QLineEdit* field, const QString& message) {
+void WatermarkWindow::Reject(QLineEdit* field, const QString& message) {
   context_.prompts.Message(message);
   // A window not shown (loaded for the export, or still loading) keeps the
   // focus where it is.
   if (isVisible()) field->setFocus();
 }
 
-void FormWatermark::CheckText() {
+void WatermarkWindow::CheckText() {
   const QString typed = text_->text();
   if (typed.contains(QLatin1Char('#'))) {
     const int cursor = text_->cursorPosition();
@@ -276,12 +276,12 @@ void FormWatermark::CheckText() {
   }
 }
 
-void FormWatermark::CheckNumber(QLineEdit* field, int low, int high) {
+void WatermarkWindow::CheckNumber(QLineEdit* field, int low, int high) {
   if (!InWholeRange(field->text(), low, high))
     Reject(field, low == 12 ? kFontSizeRange : kPercentRange);
 }
 
-void FormWatermark::PickColourClick() {
+void WatermarkWindow::PickColourClick() {
   const QColor chosen = colourDialog ? colourDialog(lastDialogColour_)
                                      : QColorDialog::getColor(lastDialogColour_, this);
   // Cancel gives the colour the dialog last returned.
@@ -291,7 +291,7 @@ void FormWatermark::PickColourClick() {
   blue_->setText(QString::number(lastDialogColour_.blue()));
 }
 
-void FormWatermark::PickPictureClick() {
+void WatermarkWindow::PickPictureClick() {
   const QString chosen = fileDialog ? fileDialog(kPictureFilter)
                                     : QFileDialog::getOpenFileName(this, QString(), QString(),
                                                                    DialogFilter(kPictureFilter));
@@ -311,19 +311,19 @@ void FormWatermark::PickPictureClick() {
   }
 }
 
-void FormWatermark::TestClick() {
+void WatermarkWindow::TestClick() {
   QImage picture = preview_;
   RenderWatermark(picture, InForce());
   ShowPreview(picture);
 }
 
-void FormWatermark::RestoreClick() {
+void WatermarkWindow::RestoreClick() {
   // Without the sample file the built-in sample serves.
   const QImage sample = LoadPicture(JoinPath(context_.folder, QStringLiteral("sy_pic1.jpg")));
   ShowPreview(sample.isNull() ? SampleItemPicture() : sample);
 }
 
-void FormWatermark::SaveClick() {
+void WatermarkWindow::SaveClick() {
   if (Settings().Save(context_.folder))
     context_.prompts.Message(QStringLiteral("保存完成"));
   else
@@ -332,13 +332,13 @@ void FormWatermark::SaveClick() {
 }
 
 void ShowWatermarkWindow(AppContext& context, QWidget* owner) {
-  FormWatermark* window = nullptr;
+  WatermarkWindow* window = nullptr;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* form = qobject_cast<FormWatermark*>(widget);
+    auto* form = qobject_cast<WatermarkWindow*>(widget);
     if (form && &form->Context() == &context) window = form;
   }
   if (!window) {
-    window = new FormWatermark(context, owner);
+    window = new WatermarkWindow(context, owner);
     window->setAttribute(Qt::WA_DeleteOnClose);
   }
   window->show();

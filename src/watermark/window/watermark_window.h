@@ -24,12 +24,12 @@ namespace rivulo {
 
 class AppContext;
 
-class FormWatermark : public QWidget {
+class WatermarkWindow : public QWidget {
   Q_OBJECT
  public:
   // Loads the fields from "setsy.txt" of the application folder and the
   // watermark picture it names. A top-level window (parent: its owner).
-  explicit FormWatermark(AppContext& context, QWidget* owner = nullptr);
+  explicit WatermarkWindow(AppContext& context, QWidget* owner = nullptr);
 
   // The dialogs. Empty: the real ones. Tests answer here so that nothing
   // waits for a person. The colour dialog gives an invalid colour for

@@ -7,13 +7,13 @@
 
 #include "context/context.h"
 #include "prompts/headless_prompts.h"
-#include "settings/window/app_window.h"
+#include "settings/window/app_params_window.h"
 #include "shell/window/widgets.h"
 #include "web/files.h"
 
 using namespace rivulo;
 
-class TestAppWindow : public QObject {
+class TestAppParamsWindow : public QObject {
   Q_OBJECT
 
   QTemporaryDir dir_;
@@ -21,7 +21,7 @@ class TestAppWindow : public QObject {
   std::unique_ptr<AppContext> context_;
 
   template <typename T = QLineEdit>
-  static T* Find(Form4& form, const QString& name) {
+  static T* Find(AppParamsWindow& form, const QString& name) {
     auto* widget = form.findChild<T*>(name);
     if (!widget) qFatal("no control %s", qPrintable(name));
     return widget;
@@ -36,7 +36,7 @@ class TestAppWindow : public QObject {
 
   void savedAndLoadedAgain() {
     {
-      Form4 form(*context_);
+      AppParamsWindow form(*context_);
       QCOMPARE(form.windowTitle(), QStringLiteral("app参数"));
       QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
       QVERIFY(!Find<QCheckBox>(form, "Check1")->isChecked());
@@ -52,7 +52,7 @@ class TestAppWindow : public QObject {
     QCOMPARE(FirstGbkLine(JoinPath(dir_.path(), "app.txt")),
              QStringLiteral("secretA#0#21087345#1#secretB#2#21087346#3#app#4#"));
 
-    Form4 again(*context_);
+    AppParamsWindow again(*context_);
     QVERIFY(Find<QCheckBox>(again, "Check1")->isChecked());
     QCOMPARE(Find(again, "Key1")->text(), QStringLiteral("21087345"));
     QCOMPARE(Find(again, "Secret2")->text(), QStringLiteral("secretB"));
@@ -60,7 +60,7 @@ class TestAppWindow : public QObject {
   }
 
   void noSeparatorTyped() {
-    Form4 form(*context_);
+    AppParamsWindow form(*context_);
     QLineEdit* secret = Find(form, "Secret4");
     secret->clear();
     QTest::keyClicks(secret, "ab#cd");
@@ -69,11 +69,11 @@ class TestAppWindow : public QObject {
 
   void helpLink() {
     ui_.openedAddresses.clear();
-    Form4 form(*context_);
+    AppParamsWindow form(*context_);
     Q_EMIT Find<ClickLabel>(form, "Label4")->Clicked();
     QCOMPARE(ui_.openedAddresses, QStringList{"http://soft.example.com/soft/velmora/help_app.htm"});
   }
 };
 
-QTEST_MAIN(TestAppWindow)
-#include "test_app_window.moc"
+QTEST_MAIN(TestAppParamsWindow)
+#include "test_app_params_window.moc"

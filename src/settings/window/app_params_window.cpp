@@ -1,4 +1,4 @@
-#include "settings/window/app_window.h"
+#include "settings/window/app_params_window.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -29,7 +29,7 @@ QLabel* Header(const QString& text, QWidget* parent) {
 }
 }  // namespace
 
-Form4::Form4(AppContext& context, QWidget* owner)
+AppParamsWindow::AppParamsWindow(AppContext& context, QWidget* owner)
     : QWidget(owner, kSettingsWindowFlags), context_(context) {
   QGridLayout* rows = nullptr;
   QVBoxLayout* page = SettingsPage(this, QStringLiteral("Form4"), QStringLiteral("app参数"), &rows);
@@ -80,11 +80,11 @@ Form4::Form4(AppContext& context, QWidget* owner)
     secrets_[i]->setText(params.rows[i].secret);
   }
 
-  connect(save, &QPushButton::clicked, this, &Form4::Command1Click);
-  connect(help, &ClickLabel::Clicked, this, &Form4::Label4Click);
+  connect(save, &QPushButton::clicked, this, &AppParamsWindow::Command1Click);
+  connect(help, &ClickLabel::Clicked, this, &AppParamsWindow::Label4Click);
 }
 
-AppParameters Form4::Parameters() const {
+AppParameters AppParamsWindow::Parameters() const {
   AppParameters params;
   params.useOwn = check1_->isChecked();
   for (int i = 0; i < kAppParameterRows; ++i)
@@ -92,7 +92,7 @@ AppParameters Form4::Parameters() const {
   return params;
 }
 
-void Form4::Command1Click() {
+void AppParamsWindow::Command1Click() {
   // The message names the files, never their content: they hold secrets.
   if (Parameters().Save(context_.folder))
     context_.prompts.Message(QStringLiteral("保存APP参数完成，需要退出软件，再启动软件才生效！"));
@@ -101,7 +101,7 @@ void Form4::Command1Click() {
                              JoinPath(context_.folder, kOwnParametersFile));
 }
 
-void Form4::Label4Click() {
+void AppParamsWindow::Label4Click() {
   OpenWebAddress(context_.prompts,
                  ServicePage(context_.config.PrimaryHost(), QStringLiteral("help_app.htm")));
 }

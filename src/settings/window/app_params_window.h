@@ -14,12 +14,12 @@ namespace rivulo {
 
 class AppContext;
 
-class Form4 : public QWidget {
+class AppParamsWindow : public QWidget {
   Q_OBJECT
  public:
   // Loads the rows and the switch from the application folder's files. A
   // top-level window (parent: its owner) without a maximise button.
-  explicit Form4(AppContext& context, QWidget* owner = nullptr);
+  explicit AppParamsWindow(AppContext& context, QWidget* owner = nullptr);
 
   // The current field values, saved or not.
   AppParameters Parameters() const;
