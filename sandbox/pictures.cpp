@@ -135,6 +135,13 @@ QByteArray EncodeWithQt(const Drawing& d, const char* format) {
 // The format of a path's extension, or null when it names no picture.
 const char* FormatOf(const QString& path) {
   const QString lower = path.toLower();
+  if (lower.endsWith(QLatin1String(".webp"))) return "webp";
+  // Today's picture hosts send WebP under any picture name.
+  const bool webpBody =
+      lower.mid(lower.lastIndexOf(QLatin1Char('/')) + 1).contains(QLatin1String("webpbody"));
+  if (webpBody && (lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".gif")) ||
+                   lower.endsWith(QLatin1String(".png"))))
+    return "webp";
   if (lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg"))) return "jpg";
   if (lower.endsWith(QLatin1String(".gif"))) return "gif";
   if (lower.endsWith(QLatin1String(".png"))) return "png";
