@@ -1,9 +1,15 @@
 # Build helpers shared by every subsystem.
 #
 # Logic libraries hold the behaviour of the program and must run without a
-# window system: rivulo_logic_library() records them, and
-# rivulo_check_logic_libraries() stops the configure step when one of them,
-# directly or through another target, links Qt Widgets.
+# window system: rivulo_logic_library() records them with the libraries each
+# may use (those it links), and rivulo_check_logic_libraries() stops the
+# configure step when one of them
+#  - links Qt Widgets, directly or through another target;
+#  - includes, in either form ("x/y.h" or <x/y.h>), a header of a front-end
+#    (front/, any window/, app/, the command's cli_*) or of a logic library
+#    it does not reach through the libraries it links;
+#  - names a control of the main window ("Text13", "Check1", "QVCAPTION1",
+#    or a bare "Text" that a number would complete).
 
 set_property(GLOBAL PROPERTY RIVULO_LOGIC_LIBRARIES "")
 
@@ -18,7 +24,15 @@ function(rivulo_logic_library name dir)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARGN})
   rivulo_warnings(${name})
+  rivulo_register_logic_library(${name} ${dir})
+endfunction()
+
+# Records `name` as the logic library whose headers are included as
+# "<dir>/...".
+function(rivulo_register_logic_library name dir)
   set_property(GLOBAL APPEND PROPERTY RIVULO_LOGIC_LIBRARIES ${name})
+  set_property(GLOBAL PROPERTY RIVULO_LIBRARY_OF_${dir} ${name})
+  set_property(GLOBAL APPEND PROPERTY RIVULO_LOGIC_DIRS ${dir})
 endfunction()
 
 function(_rivulo_collect_links target out)
@@ -53,18 +67,22 @@ function(_rivulo_collect_links target out)
   set(${out} ${_seen} PARENT_SCOPE)
 endfunction()
 
-# The libraries of the actions: they take typed requests and options and
-# name no control of the window.
-set(RIVULO_ACTION_LIBRARIES rivulo_platform rivulo_collect rivulo_export)
+# The main window's control families: a string literal of one of them,
+# with or without its number, is a control name.
+set(RIVULO_CONTROL_NAME_REGEX
+    "\"(Text|Check|Combo|Command|Label|List|Option|Picture|Frame|QVCAPTION|QVBORDER)[0-9]*\"")
+# Includes of a front-end: the wiring of the controls, any window, the
+# programs and the command's own files.
+set(RIVULO_FRONT_INCLUDE_REGEX "^(front/|app/|cli_|(.*/)?window/)")
 
-# A logic library includes nothing of a front-end (the windows, the wiring of
-# the window's controls, the command), and an action library names no
-# control ("Text13", "Check1", ...): the configure step stops otherwise.
-function(_rivulo_check_sources lib)
+# The includes and control names of one logic library's sources, against
+# the logic libraries it may use (`allowed`, itself included).
+function(_rivulo_check_sources lib allowed)
   get_target_property(_type ${lib} TYPE)
   if(_type STREQUAL "INTERFACE_LIBRARY")
     return()
   endif()
+  get_property(_dirs GLOBAL PROPERTY RIVULO_LOGIC_DIRS)
   get_target_property(_sources ${lib} SOURCES)
   get_target_property(_dir ${lib} SOURCE_DIR)
   foreach(_src IN LISTS _sources)
@@ -74,17 +92,32 @@ function(_rivulo_check_sources lib)
     if(NOT EXISTS "${_src}")
       continue()
     endif()
-    file(STRINGS "${_src}" _front REGEX "#include \"(([a-z]+/)?window/|front/|cli_)")
-    if(_front)
-      message(FATAL_ERROR "${lib} is a logic library and must not include a front-end: "
-                          "${_src}: ${_front}")
-    endif()
-    if(lib IN_LIST RIVULO_ACTION_LIBRARIES)
-      file(STRINGS "${_src}" _controls REGEX "\"(Text|Check|Option|Command|Label|Combo|List)[0-9]+\"")
-      if(_controls)
-        message(FATAL_ERROR "${lib} runs actions and must not name a control of the window: "
-                            "${_src}: ${_controls}")
+    file(STRINGS "${_src}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^>\"]+[>\"]")
+    foreach(_line IN LISTS _includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*$" "\\1" _path
+                           "${_line}")
+      if(_path MATCHES "${RIVULO_FRONT_INCLUDE_REGEX}")
+        message(FATAL_ERROR "${lib} is a logic library and must not include a front-end: "
+                            "${_src}: ${_line}")
       endif()
+      if(NOT _path MATCHES "^([^/]+)/")
+        continue()
+      endif()
+      set(_top ${CMAKE_MATCH_1})
+      if(NOT _top IN_LIST _dirs)
+        continue()
+      endif()
+      get_property(_owner GLOBAL PROPERTY RIVULO_LIBRARY_OF_${_top})
+      if(NOT _owner IN_LIST allowed)
+        list(REMOVE_ITEM allowed ${lib})
+        message(FATAL_ERROR "${lib} must not include ${_path}: ${_owner} is not among the "
+                            "libraries it may use (${allowed}): ${_src}: ${_line}")
+      endif()
+    endforeach()
+    file(STRINGS "${_src}" _controls REGEX "${RIVULO_CONTROL_NAME_REGEX}")
+    if(_controls)
+      message(FATAL_ERROR "${lib} is a logic library and must not name a control of the window: "
+                          "${_src}: ${_controls}")
     endif()
   endforeach()
 endfunction()
@@ -92,9 +125,15 @@ endfunction()
 function(rivulo_check_logic_libraries)
   get_property(_libs GLOBAL PROPERTY RIVULO_LOGIC_LIBRARIES)
   foreach(_lib IN LISTS _libs)
-    _rivulo_check_sources(${_lib})
     set(_all "")
     _rivulo_collect_links(${_lib} _all)
+    set(_allowed "")
+    foreach(_dep IN LISTS _all)
+      if(_dep IN_LIST _libs)
+        list(APPEND _allowed ${_dep})
+      endif()
+    endforeach()
+    _rivulo_check_sources(${_lib} "${_allowed}")
     foreach(_dep IN LISTS _all)
       if(_dep MATCHES "Widgets")
         message(FATAL_ERROR "${_lib} is a logic library and must not link ${_dep}: "

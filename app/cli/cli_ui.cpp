@@ -27,16 +27,15 @@ constexpr int kBarCells = 20;
 
 }  // namespace
 
-CliUi::CliUi(const QString& itemHost, Sink out, Sink err, bool terminal, int width)
-    : HeadlessUi(itemHost),
-      out_(std::move(out)),
+CliUi::CliUi(Sink out, Sink err, bool terminal, int width)
+    : out_(std::move(out)),
       err_(std::move(err)),
       terminal_(terminal),
       width_(width > 20 ? width : 80) {}
 
 void CliUi::Message(const QString& text) {
   EndProgress();
-  HeadlessUi::Message(text);
+  HeadlessPrompts::Message(text);
   err_(text + QLatin1Char('\n'));
 }
 
@@ -44,7 +43,7 @@ bool CliUi::Confirm(const QString& text) {
   // A command must not start the self-update or anything else a question
   // offers: every question is declined.
   EndProgress();
-  HeadlessUi::Confirm(text);
+  HeadlessPrompts::Confirm(text);
   err_(text + QStringLiteral(" [Cancel]\n"));
   confirmations.clear();
   return false;

@@ -3,21 +3,22 @@
 // one progress line redrawn in place with a bar over the items of the
 // export, elsewhere each distinct line once; message box texts go to the
 // error stream with the same text. Questions are answered with Cancel and
-// file dialogs are cancelled: the command names its files itself.
+// file dialogs are cancelled: the command names its files itself. It names
+// no control: the command builds its requests and options itself.
 #pragma once
 
 #include <functional>
 
-#include "shell/headless_ui.h"
+#include "prompts/headless_prompts.h"
 
 namespace rivulo {
 
-class CliUi : public HeadlessUi {
+class CliUi : public HeadlessPrompts {
  public:
   using Sink = std::function<void(const QString&)>;
 
   // `terminal`: the output stream is a terminal `width` columns wide.
-  CliUi(const QString& itemHost, Sink out, Sink err, bool terminal, int width = 80);
+  CliUi(Sink out, Sink err, bool terminal, int width = 80);
 
   void Message(const QString& text) override;
   bool Confirm(const QString& text) override;

@@ -12,8 +12,8 @@
 #include "cli_options.h"
 #include "cli_ui.h"
 #include "collect/collect.h"
+#include "context/context.h"
 #include "export/run.h"
-#include "shell/context.h"
 #include "shell/startup.h"
 #include "update/update.h"
 #include "web/files.h"
@@ -89,8 +89,8 @@ bool CheckImportFiles(QList<rivulo::CliSource>& sources, QString* error) {
 int PrintUpdateCheck(const QString& folder) {
   const rivulo::Config config = rivulo::Config::Load(folder);
   rivulo::Http http(config);
-  rivulo::HeadlessUi ui;
-  rivulo::UpdateContext update{http, config, folder, ui, {}};
+  rivulo::HeadlessPrompts prompts;
+  rivulo::UpdateContext update{http, config, folder, prompts, {}};
   const rivulo::PublishedVersion published = rivulo::FetchPublishedVersion(update);
   const QString installed = rivulo::VersionText(rivulo::kInstalledVersion);
   if (published.text.isEmpty()) {
@@ -188,10 +188,9 @@ int main(int argc, char** argv) {
   rivulo::SetApplicationFolder(folder);
 
   const rivulo::Config config = rivulo::Config::Load(folder);
-  rivulo::CliUi ui(
-      config.ItemHost(), [](const QString& text) { Write(stdout, text); },
-      [](const QString& text) { Write(stderr, text); }, isatty(fileno(stdout)) != 0,
-      TerminalWidth());
+  rivulo::CliUi ui([](const QString& text) { Write(stdout, text); },
+                   [](const QString& text) { Write(stderr, text); }, isatty(fileno(stdout)) != 0,
+                   TerminalWidth());
   rivulo::AppContext ctx(ui, folder, config);
 
   rivulo::RunStartup(ctx);

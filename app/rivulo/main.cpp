@@ -2,7 +2,6 @@
 // sequence, then the user's clicks until the main window closes.
 #include <QApplication>
 
-#include "shell/startup.h"
 #include "shell/window/actions.h"
 #include "shell/window/main_window.h"
 #include "web/files.h"
@@ -14,11 +13,11 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
 
   rivulo::TestOCX_new window(rivulo::ApplicationFolder());
-  rivulo::WireProgramActions(window.actions);
+  rivulo::WireProgramActions(window);
   // The window's load step: settings, credentials and the version check from
   // the companion web service, before the window is shown; the program ends
   // there when the updater has been started.
-  if (!rivulo::RunStartup(window.context(), rivulo::ProgramStartupHooks(window))) return 0;
+  if (!rivulo::RunWindowStartup(window)) return 0;
   window.show();
   return app.exec();
 }

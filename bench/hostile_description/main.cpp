@@ -25,11 +25,11 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "context/context.h"
 #include "export/run.h"
 #include "front/control_actions.h"
+#include "front/headless_ui.h"
 #include "sandbox/world.h"
-#include "shell/context.h"
-#include "shell/headless_ui.h"
 #include "shell/startup.h"
 #include "web/files.h"
 
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     const double cpuBefore = ThreadSeconds();
-    RunExport(ctx);
+    RunExport(ctx, ui);
     const qint64 ms = timer.elapsed();
     const double cpu = ThreadSeconds() - cpuBefore;
     worst = std::max<int>(worst, qRound(cpu * 1000));

@@ -3,8 +3,7 @@
 #include <QStringList>
 
 #include "collect/collect.h"
-
-#include "shell/context.h"
+#include "context/context.h"
 #include "web/files.h"
 #include "web/text.h"
 
@@ -12,7 +11,7 @@ namespace rivulo {
 
 void AppendItem(AppContext& ctx, const QString& id, const QString& title) {
   ctx.items.Append(ItemList::Entry(TrimBlanks(id), title));
-  ctx.ui.Pump();
+  ctx.prompts.Pump();
 }
 
 QString DefaultCsvPath(const AppContext& ctx) {

@@ -11,8 +11,8 @@
 #include "collect/actions.h"
 #include "collect/collect.h"
 #include "collect/listpage.h"
-#include "shell/context.h"
-#include "shell/openweb.h"
+#include "context/context.h"
+#include "prompts/openweb.h"
 #include "web/files.h"
 #include "web/http.h"
 #include "web/pause.h"
@@ -32,24 +32,26 @@ bool ContainsDomain(const QString& address, const QString& domain) {
 // The address is checked for what it names before anything is fetched.
 // False when the action ends here.
 bool CheckAddress(AppContext& ctx, const QString& address, bool single) {
-  Ui& ui = ctx.ui;
+  Prompts& prompts = ctx.prompts;
   if (single ? !address.startsWith(kHttp) || !address.contains(QLatin1String("id="))
              : !address.startsWith(kHttp)) {
-    ui.Message(single ? QStringLiteral("输入的商品网址有误，请检查！")
-                      : QStringLiteral("输入有误，请检查！"));
+    prompts.Message(single ? QStringLiteral("输入的商品网址有误，请检查！")
+                           : QStringLiteral("输入有误，请检查！"));
     return false;
   }
   const Config& config = ctx.config;
   if (ContainsDomain(address, config.Text(QStringLiteral("collect/paipai_domain"))) ||
       ContainsDomain(address, config.Text(QStringLiteral("collect/portal_domain")))) {
-    ui.Message(
+    prompts.Message(
         QStringLiteral("你输入的是拍拍商品,如果你需要拍拍商品复制到淘宝或拍拍,请用另一个软件"));
-    OpenWebAddress(config.PrimaryHost() + config.Text(QStringLiteral("collect/paipai_tool_page")));
+    OpenWebAddress(prompts,
+                   config.PrimaryHost() + config.Text(QStringLiteral("collect/paipai_tool_page")));
     return false;
   }
   if (ContainsDomain(address, config.Text(QStringLiteral("collect/alibaba_domain")))) {
-    ui.Message(QStringLiteral("你输入的是阿里巴巴商品,请用另一个软件"));
-    OpenWebAddress(config.PrimaryHost() + config.Text(QStringLiteral("collect/alibaba_tool_page")));
+    prompts.Message(QStringLiteral("你输入的是阿里巴巴商品,请用另一个软件"));
+    OpenWebAddress(prompts,
+                   config.PrimaryHost() + config.Text(QStringLiteral("collect/alibaba_tool_page")));
     return false;
   }
   return true;
@@ -88,7 +90,7 @@ QString PlatformTitle(const QString& read) {
 class AddRun {
  public:
   AddRun(AppContext& ctx, const AddProgressCallback& progress)
-      : ctx_(ctx), ui_(ctx.ui), progress_(progress), duplicateSet_(ctx.items) {}
+      : ctx_(ctx), prompts_(ctx.prompts), progress_(progress), duplicateSet_(ctx.items) {}
 
   void Single(const QString& address) {
     TopClient& top = ctx_.top();
@@ -176,7 +178,7 @@ class AddRun {
         newId = true;
       }
       idle = newId ? 0 : idle + 1;
-      ui_.Pump();
+      prompts_.Pump();
     }
     // The walk has ended (last page, idle pages, page cap, full overflow
     // file, closing): pages sent ahead and not taken are cancelled unread.
@@ -203,9 +205,10 @@ class AddRun {
     done.entries = ctx_.items.Count();
     Report(done);
     if (overflowLost_)
-      ui_.Message(QStringLiteral("无法写入文件，超出的网址没有全部记录：") + result.overflowFile);
+      prompts_.Message(QStringLiteral("无法写入文件，超出的网址没有全部记录：") +
+                       result.overflowFile);
     if (pagesNotRead_ > 0 || overflowNotWritten_ > 0)
-      ui_.Message(CapReport(pageCount_, pagesNotRead_, overflowNotWritten_));
+      prompts_.Message(CapReport(pageCount_, pagesNotRead_, overflowNotWritten_));
     result.unreadPages = unreadPages_;
     if (!unreadPages_.isEmpty()) {
       // Appended: an earlier walk of this program run may have left its own.
@@ -222,7 +225,7 @@ class AddRun {
       message +=
           written ? QStringLiteral("，列表页网址记录在‘") + kUnreadPagesFile + QStringLiteral("’")
                   : QStringLiteral("，无法写入文件：") + result.unreadPagesFile;
-      ui_.Message(message);
+      prompts_.Message(message);
     }
     return result;
   }
@@ -283,7 +286,7 @@ class AddRun {
   // import, untested and without a title.
   void Overflow(const QString& id, long long p) {
     if (added_ == kAddLimit) {
-      ui_.Message(
+      prompts_.Message(
           QStringLiteral("为了保证数据下载的完整性，一次下载2000件商品以内，其他的网址记录在‘超出的"
                          "网址.txt’，以后用导入网址的方式，再下载"));
       overflowFile_.setFileName(ctx_.WorkingFile(kAddOverflowFile));
@@ -322,7 +325,7 @@ class AddRun {
   }
 
   AppContext& ctx_;
-  Ui& ui_;
+  Prompts& prompts_;
   const AddProgressCallback& progress_;
   DuplicateSet duplicateSet_;
   long long added_ = 0;     // the added counter: entries and overflow lines

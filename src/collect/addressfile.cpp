@@ -7,7 +7,7 @@
 
 #include "collect/actions.h"
 #include "collect/collect.h"
-#include "shell/context.h"
+#include "context/context.h"
 #include "web/files.h"
 #include "web/text.h"
 
@@ -92,7 +92,7 @@ ImportResult ImportAddresses(AppContext& ctx, const ImportRequest& request) {
   const qint64 fileLimit = ctx.config.Bytes(QStringLiteral("collect/address_file_bytes"));
   QFile file(path);
   if (file.size() > fileLimit) {
-    ctx.ui.Message(QStringLiteral("网址文件太大（超过%1字节），没有导入").arg(fileLimit));
+    ctx.prompts.Message(QStringLiteral("网址文件太大（超过%1字节），没有导入").arg(fileLimit));
     result.outcome = ImportResult::Outcome::TooLarge;
     return result;
   }
@@ -115,7 +115,8 @@ ImportResult ImportAddresses(AppContext& ctx, const ImportRequest& request) {
     }
     ++overflowLines;
     if (overflow.fileName().isEmpty()) {
-      ctx.ui.Message(QStringLiteral("只导入前1000个商品网址，后面网址将放在‘超出的网址.txt’文件中"));
+      ctx.prompts.Message(
+          QStringLiteral("只导入前1000个商品网址，后面网址将放在‘超出的网址.txt’文件中"));
       overflow.setFileName(ctx.WorkingFile(QStringLiteral("超出的网址") +
                                            QString::number(ctx.clock().time().second()) +
                                            QStringLiteral(".txt")));
@@ -133,8 +134,9 @@ ImportResult ImportAddresses(AppContext& ctx, const ImportRequest& request) {
   overflow.close();
   // The list part goes on; the user is told which lines are not kept.
   if (result.overflowLost)
-    ctx.ui.Message(QStringLiteral("无法写入文件，超出的网址没有全部记录：") + result.overflowFile);
-  if (notWritten > 0) ctx.ui.Message(CapReport(0, 0, notWritten));
+    ctx.prompts.Message(QStringLiteral("无法写入文件，超出的网址没有全部记录：") +
+                        result.overflowFile);
+  if (notWritten > 0) ctx.prompts.Message(CapReport(0, 0, notWritten));
 
   TopClient& top = ctx.top();
   top.PickRandomCredential();
@@ -150,7 +152,7 @@ ImportResult ImportAddresses(AppContext& ctx, const ImportRequest& request) {
 }
 
 bool ExportAddresses(AppContext& ctx, const QString& path) {
-  Ui& ui = ctx.ui;
+  Prompts& prompts = ctx.prompts;
   if (path.isEmpty() || !AcceptedFileName(path)) return false;
   QByteArray lines;
   const QString host = ctx.config.ItemHost();
@@ -163,10 +165,11 @@ bool ExportAddresses(AppContext& ctx, const QString& path) {
                        file.commit();
   if (!written) {
     // Saying "done" over a file that is not there would lose the list.
-    ui.Message(QStringLiteral("导出网址失败，无法写入文件：") + path);
+    prompts.Message(QStringLiteral("导出网址失败，无法写入文件：") + path);
     return false;
   }
-  ui.Message(QStringLiteral("导出") + QString::number(ctx.items.Count()) + QStringLiteral("条网址完成"));
+  prompts.Message(QStringLiteral("导出") + QString::number(ctx.items.Count()) +
+                  QStringLiteral("条网址完成"));
   return true;
 }
 

@@ -4,7 +4,7 @@
 // The actions take a typed request, report progress through a callback and
 // say in a typed result what they did: what was added, the duplicates, the
 // overflow written for a later import, the list pages that could not be
-// read. Messages go to the context's Ui; nothing is read from a control.
+// read. Messages go to the context's prompts; nothing is read from a control.
 #pragma once
 
 #include <QString>

@@ -10,13 +10,13 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "context/context.h"
 #include "export/adjust.h"
 #include "export/layouts.h"
 #include "export/mainvalues.h"
 #include "export/paths.h"
 #include "export/pictures.h"
 #include "platform/top.h"
-#include "shell/context.h"
 #include "watermark/picturefile.h"
 #include "web/files.h"
 #include "web/pause.h"
@@ -149,7 +149,7 @@ class ExportRun {
  public:
   ExportRun(AppContext& context, const ExportOptionsSource& options,
             const ExportProgressCallback& progress)
-      : ctx_(context), ui_(context.ui), options_(options), progress_(progress) {}
+      : ctx_(context), prompts_(context.prompts), options_(options), progress_(progress) {}
 
   ExportResult Run() {
     inFlight_ = std::max(1, ctx_.config.Number(QStringLiteral("export/items_in_flight")));
@@ -258,7 +258,7 @@ class ExportRun {
   }
 
   AppContext& ctx_;
-  Ui& ui_;
+  Prompts& prompts_;
   const ExportOptionsSource& options_;
   const ExportProgressCallback& progress_;
   ExportResult result_;
@@ -292,7 +292,7 @@ bool ExportRun::Prepare() {
   // rules below look for the platform's own.
   const QString typed = QDir::toNativeSeparators(options.csvPath);
   if (!typed.endsWith(QLatin1String(".csv"))) {
-    ui_.Message(kWrongExtension);
+    prompts_.Message(kWrongExtension);
     result_.stop = ExportResult::Stop::WrongExtension;
     return false;
   }
@@ -309,7 +309,7 @@ bool ExportRun::Prepare() {
   failures_.setFileName(JoinPath(pictureFolder_, kFailureListName));
   if (!QFileInfo(pictureFolder_).isDir() ||
       !failures_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-    ui_.Message(kFolderNotCreated + pictureFolder_);
+    prompts_.Message(kFolderNotCreated + pictureFolder_);
     result_.stop = ExportResult::Stop::FolderNotMade;
     result_.path = pictureFolder_;
     return false;
@@ -338,7 +338,7 @@ bool ExportRun::Prepare() {
     csv_.close();
     failures_.close();
     ctx_.http.DropPrefetches();
-    ui_.Message(kCsvNotCreated + csvPath_);
+    prompts_.Message(kCsvNotCreated + csvPath_);
     result_.stop = ExportResult::Stop::CsvNotCreated;
     result_.path = csvPath_;
     return false;
@@ -678,7 +678,7 @@ void ExportRun::DownloadMainPictures(ItemWork& work, const QStringList& pieces, 
       if (paipai) work.paipaiTypes[piece] = type;
       if (type.isEmpty()) item.failedPictures.append({item.address, address, FailureReason()});
     }
-    ui_.Pump();
+    prompts_.Pump();
   }
 }
 
@@ -717,7 +717,7 @@ void ExportRun::DownloadDescriptionPictures(ItemWork& work, const QStringList& a
       }
       if (work.options.pictures.watermark) WatermarkDescriptionPicture(ctx_, storedPath);
     }
-    ui_.Pump();
+    prompts_.Pump();
   }
   work.description = replacements.Apply(work.description);
 }
@@ -758,7 +758,7 @@ void ExportRun::Finish() {
   }
   if (result_.stop == ExportResult::Stop::WriteFailed)
     message = kWriteFailed + result_.path + QLatin1Char('\n') + message;
-  ui_.Message(message);
+  prompts_.Message(message);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 // (the window reads its fields then, so the own-shop fields stay live while
 // the run goes on), progress goes to a callback, and the result counts what
 // was exported, what failed, which pictures could not be stored and why the
-// run stopped early, if it did. Messages go to the context's Ui.
+// run stopped early, if it did. Messages go to the context's prompts.
 #pragma once
 
 #include <QList>

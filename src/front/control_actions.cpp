@@ -2,7 +2,8 @@
 
 #include <QDir>
 
-#include "shell/context.h"
+#include "context/context.h"
+#include "front/ui.h"
 #include "web/text.h"
 
 namespace rivulo {
@@ -65,9 +66,9 @@ class DisabledControls {
 // The count label follows the list while an action fills it.
 class CountLabel {
  public:
-  explicit CountLabel(AppContext& ctx)
-      : connection_(QObject::connect(&ctx.items, &ItemList::CountChanged, [&ctx](int count) {
-          ctx.ui.SetText(QStringLiteral("Label8"), ItemList::CountLabel(count));
+  CountLabel(AppContext& ctx, Ui& ui)
+      : connection_(QObject::connect(&ctx.items, &ItemList::CountChanged, [&ui](int count) {
+          ui.SetText(QStringLiteral("Label8"), ItemList::CountLabel(count));
         })) {}
   ~CountLabel() { QObject::disconnect(connection_); }
 
@@ -85,8 +86,7 @@ Layout SelectedLayout(const Ui& ui) {
 
 void ShowStatus(Ui& ui, const QString& text) { ui.SetText(QStringLiteral("Label6"), text); }
 
-ExportOptions ExportOptionsFromControls(AppContext& ctx) {
-  const Ui& ui = ctx.ui;
+ExportOptions ExportOptionsFromControls(AppContext& ctx, const Ui& ui) {
   ExportOptions o;
   o.layout = SelectedLayout(ui);
   o.csvPath = ui.Text(kCsvPathBox);
@@ -108,13 +108,12 @@ ExportOptions ExportOptionsFromControls(AppContext& ctx) {
   return o;
 }
 
-AddResult RunAdd(AppContext& ctx) {
-  Ui& ui = ctx.ui;
+AddResult RunAdd(AppContext& ctx, Ui& ui) {
   AddRequest request;
   request.address = ui.Text(kAddressBox);
   request.mode = CollectionModeOf(ui.Text(QStringLiteral("Combo1")));
   DisabledControls disabled(ui, kAddControls);
-  const CountLabel count(ctx);
+  const CountLabel count(ctx, ui);
   const AddResult result = CollectAddresses(ctx, request, [&](const AddProgress& progress) {
     // The default CSV path comes before the final status line.
     if (progress.phase == AddProgress::Phase::Done) ui.SetText(kCsvPathBox, DefaultCsvPath(ctx));
@@ -137,16 +136,15 @@ AddResult RunAdd(AppContext& ctx) {
   return result;
 }
 
-ImportResult RunImport(AppContext& ctx) {
-  Ui& ui = ctx.ui;
-  const QString path = ui.OpenFileName(kAddressFileFilter);
+ImportResult RunImport(AppContext& ctx, Ui& ui) {
+  const QString path = ctx.prompts.OpenFileName(kAddressFileFilter);
   if (path.isEmpty() || !TrimBlanks(path).contains(QLatin1String("txt"))) {
     ImportResult nothing;
     nothing.outcome = ImportResult::Outcome::NotAnAddressFile;
     return nothing;
   }
   SetControlsEnabled(ui, kImportControls, false);
-  const CountLabel count(ctx);
+  const CountLabel count(ctx, ui);
   const ImportResult result = ImportAddresses(ctx, {path});
   // A failed credential check has told the user; the buttons stay off until
   // a restart brings working App parameters.
@@ -161,15 +159,14 @@ ImportResult RunImport(AppContext& ctx) {
   return result;
 }
 
-void RunAddressExport(AppContext& ctx) {
-  ExportAddresses(ctx, ctx.ui.SaveFileName(kAddressFileFilter));
+void RunAddressExport(AppContext& ctx, Ui&) {
+  ExportAddresses(ctx, ctx.prompts.SaveFileName(kAddressFileFilter));
 }
 
-ExportResult RunExport(AppContext& ctx) {
-  Ui& ui = ctx.ui;
+ExportResult RunExport(AppContext& ctx, Ui& ui) {
   DisabledControls disabled(ui, kExportControls);
   const ExportResult result = ExportItems(
-      ctx, [&ctx] { return ExportOptionsFromControls(ctx); },
+      ctx, [&ctx, &ui] { return ExportOptionsFromControls(ctx, ui); },
       [&ui](const ExportProgress& progress) { ShowStatus(ui, ExportStatusText(progress)); });
   if (result.stop == ExportResult::Stop::WrongExtension) {
     // Refused before anything happened: the controls are as they were, and
@@ -185,10 +182,10 @@ ExportResult RunExport(AppContext& ctx) {
   return result;
 }
 
-void RunChooseCsvFile(AppContext& ctx) {
-  const QString chosen = ctx.ui.SaveFileName(QStringLiteral("CSV文件(*.csv)|*.csv"));
+void RunChooseCsvFile(AppContext& ctx, Ui& ui) {
+  const QString chosen = ctx.prompts.SaveFileName(QStringLiteral("CSV文件(*.csv)|*.csv"));
   if (!TrimBlanks(chosen).contains(QLatin1String("csv"))) return;
-  ctx.ui.SetText(kCsvPathBox, QDir::toNativeSeparators(chosen));
+  ui.SetText(kCsvPathBox, QDir::toNativeSeparators(chosen));
 }
 
 }  // namespace rivulo

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace rivulo {
 
@@ -21,9 +22,18 @@ struct StartupHooks {
   std::function<bool(AppContext&)> versionCheck;
 };
 
-// Runs the whole sequence. False only when the version check started the
-// updater: start-up ends there and the application is to close.
-bool RunStartup(AppContext& ctx, const StartupHooks& hooks = {});
+// What the sequence leaves for the front-end to show.
+struct StartupResult {
+  // False only when the version check started the updater: start-up ended
+  // there and the application is to close.
+  bool goesOn = true;
+  // The service's test item, when its settings page was read: the address
+  // box shows it instead of its example.
+  std::optional<QString> testItem;
+};
+
+// Runs the whole sequence.
+StartupResult RunStartup(AppContext& ctx, const StartupHooks& hooks = {});
 
 // "<folder>/skin.jss".
 QString SkinPath(const AppContext& ctx);

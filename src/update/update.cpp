@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QProcess>
 
-#include "shell/ui.h"
+#include "prompts/prompts.h"
 #include "update/signature.h"
 #include "web/config.h"
 #include "web/files.h"
@@ -76,7 +76,7 @@ QByteArray PublishedSignature(UpdateContext& ctx, QString* text) {
 
 // Asks, and starts the updater on OK; a failure is told to the user.
 void OfferUpdate(UpdateContext& ctx, const QString& question, UpdateCheck& check) {
-  if (!ctx.ui.Confirm(question)) {
+  if (!ctx.prompts.Confirm(question)) {
     check.decision = UpdateDecision::Declined;
     return;
   }
@@ -85,7 +85,7 @@ void OfferUpdate(UpdateContext& ctx, const QString& question, UpdateCheck& check
     check.decision = UpdateDecision::Started;
   } else {
     check.decision = UpdateDecision::Failed;
-    ctx.ui.Message(kUpdateFailed);
+    ctx.prompts.Message(kUpdateFailed);
   }
 }
 

@@ -18,7 +18,7 @@ namespace rivulo {
 
 class Config;
 class Http;
-class Ui;
+class Prompts;
 
 // The version of this program.
 constexpr double kInstalledVersion = 3.8;
@@ -33,7 +33,7 @@ struct UpdateContext {
   Http& http;
   const Config& config;
   QString folder;  // the application folder
-  Ui& ui;
+  Prompts& prompts;
   ProgramStarter start;
 };
 

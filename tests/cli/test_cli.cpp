@@ -16,15 +16,15 @@
 #include <QtTest>
 #include <csignal>
 
-#include "front/control_actions.h"
+#include "context/context.h"
 #include "export/run.h"
-#include "shell/context.h"
-#include "shell/headless_ui.h"
+#include "front/control_actions.h"
+#include "front/headless_ui.h"
+#include "servicekit.h"
 #include "shell/startup.h"
 #include "web/files.h"
 #include "web/http.h"
 #include "web/text.h"
-#include "servicekit.h"
 #include "world.h"
 
 #ifndef Q_OS_WIN
@@ -159,7 +159,7 @@ class TestCli : public QObject {
       rivulo::RunStartup(ctx);
       ui.SetText("Combo1", "整个店铺");
       ui.SetText("Text2", world_.ShopRoot(kShop) + "/index.htm?spm=1");
-      rivulo::RunAdd(ctx);
+      rivulo::RunAdd(ctx, ui);
       QCOMPARE(ctx.items.Count(), 29);
       ui.SetChecked("Option3", true);
       ui.SetText("Text1", QDir::toNativeSeparators(csv));
@@ -173,7 +173,7 @@ class TestCli : public QObject {
       ui.SetText("Text12", "浙江/宁波");
       ui.SetText("Text11", ",1,2,");
       ui.SetText("Text8", "店主");
-      rivulo::RunExport(ctx);
+      rivulo::RunExport(ctx, ui);
       QCOMPARE(ui.messages.last(), kDemoDone);
       rivulo::SetApplicationFolder(QString());
     }
@@ -455,7 +455,7 @@ class TestCli : public QObject {
     rivulo::RunStartup(ctx);
     ui.SetText("Combo1", "单件商品");
     ui.SetText("Text2", world.TestItemAddress());
-    rivulo::RunAdd(ctx);
+    rivulo::RunAdd(ctx, ui);
     QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.messages.join('|')));
     QCOMPARE(ctx.items.Entries(),
              QStringList{"网址ID:40718263519：2012秋装新款 韩版修身长袖连衣裙"});

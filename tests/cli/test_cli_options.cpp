@@ -172,7 +172,7 @@ class TestCliOptions : public QObject {
   void statusLinesPrintedOnce() {
     QString out, err;
     CliUi ui(
-        "item.example", [&](const QString& t) { out += t; }, [&](const QString& t) { err += t; },
+        [&](const QString& t) { out += t; }, [&](const QString& t) { err += t; },
         false);
     ui.Status("正在采集网址...");
     ui.Status("正在采集网址...");
@@ -185,7 +185,7 @@ class TestCliOptions : public QObject {
   void questionsAndDialogsDeclined() {
     QString out, err;
     CliUi ui(
-        "item.example", [&](const QString& t) { out += t; }, [&](const QString& t) { err += t; },
+        [&](const QString& t) { out += t; }, [&](const QString& t) { err += t; },
         false);
     QVERIFY(!ui.Confirm("已有最新版本,请下载更新"));
     QVERIFY(err.contains("已有最新版本,请下载更新"));
@@ -195,7 +195,7 @@ class TestCliOptions : public QObject {
   void progressBarOnATerminal() {
     QString out, err;
     CliUi ui(
-        "item.example", [&](const QString& t) { out += t; }, [&](const QString& t) { err += t; },
+        [&](const QString& t) { out += t; }, [&](const QString& t) { err += t; },
         true, 60);
     ui.Status("共4件商品，正在下载第3件商品", 2, 4);
     QVERIFY(out.startsWith("\r[##########----------] 2/4 共4件商品"));

@@ -13,11 +13,11 @@
 #include <QTest>
 #include <memory>
 
+#include "context/context.h"
 #include "front/control_actions.h"
+#include "front/headless_ui.h"
 #include "gateway.h"
 #include "servicekit.h"
-#include "shell/context.h"
-#include "shell/headless_ui.h"
 #include "shell/startup.h"
 #include "web/files.h"
 #include "web/text.h"
@@ -89,7 +89,7 @@ struct CollectWorld {
   void Add(const QString& mode, const QString& address) {
     ui->SetText("Combo1", mode);
     ui->SetText("Text2", address);
-    RunAdd(*ctx);
+    RunAdd(*ctx, *ui);
   }
 
   QStringList Entries() const { return ctx->items.Entries(); }

@@ -4,7 +4,6 @@
 
 #include "collect/collect.h"
 #include "collect_world.h"
-#include "shell/openweb.h"
 #include "shops.h"
 
 using namespace rivulo;
@@ -118,7 +117,6 @@ class TestCollectAdd : public QObject {
   CollectWorld w_;
   QString addControls_[9] = {"Command2", "Command3", "Command7", "Command9", "Command11",
                              "Command12", "Command14", "Command15", "Text2"};
-  QStringList opened_;
 
   QString ListAddress(const QString& nick) const { return sandbox::ShopListAddress(w_.Root(nick)); }
   QString Entry(const QString& id, const QString& title) const { return ItemList::Entry(id, title); }
@@ -132,7 +130,6 @@ class TestCollectAdd : public QObject {
  private Q_SLOTS:
   void initTestCase() {
     QVERIFY(w_.Start(Catalog()));
-    SetWebAddressOpener([this](const QUrl& url) { opened_ << url.toString(); });
   }
 
   void init() {
@@ -146,7 +143,7 @@ class TestCollectAdd : public QObject {
     w_.ui->SetEnabled("Command14", false);
     for (const QString& host : w_.world.ServerNames()) w_.world.Server(host)->ClearFaults();
     w_.world.ClearRequests();
-    opened_.clear();
+    w_.ui->openedAddresses.clear();
     QFile::remove(w_.File(kAddOverflowFile));
     // The requests the tests expect are those of one page at a time; the
     // walk with pages in flight is held against it in pages_in_flight().
@@ -219,7 +216,7 @@ class TestCollectAdd : public QObject {
     QFETCH(QString, page);
     w_.Add(kSingle, address);
     QCOMPARE(w_.ui->messages, QStringList{message});
-    QCOMPARE(opened_, QStringList{w_.world.Primary().Root() + page});
+    QCOMPARE(w_.ui->openedAddresses, QStringList{w_.world.Primary().Root() + page});
     QVERIFY(w_.Entries().isEmpty());
     QCOMPARE(w_.world.RequestCount(), size_t(0));
   }

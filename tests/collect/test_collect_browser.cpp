@@ -38,7 +38,7 @@ class TestCollectBrowser : public QObject {
   void blank_pages_resolved_by_the_browser() {
     w_.ui->SetText("Combo1", "整个店铺");
     w_.ui->SetText("Text2", w_.Root("scriptshop"));
-    RunAdd(*w_.ctx);
+    RunAdd(*w_.ctx, *w_.ui);
     QCOMPARE(w_.Entries(), (QStringList{ItemList::Entry("53000000001", "第一件"),
                                         ItemList::Entry("53000000002", "第二件"),
                                         ItemList::Entry("53000000003", "第三件")}));

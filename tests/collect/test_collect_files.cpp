@@ -46,7 +46,7 @@ class TestCollectFiles : public QObject {
   }
   QString OfferText(const QString& name, const QString& text) { return Offer(name, EncodeGbk(text)); }
 
-  void Import() { RunImport(*w_.ctx); }
+  void Import() { RunImport(*w_.ctx, *w_.ui); }
 
   size_t GatewayCalls() const { return w_.world.GatewayHost().RequestCount(); }
 
@@ -241,7 +241,7 @@ class TestCollectFiles : public QObject {
     w_.AddEntry("abc", "");
     const QString path = w_.File("out.txt");
     w_.ui->saveAnswers.enqueue(path);
-    RunAddressExport(*w_.ctx);
+    RunAddressExport(*w_.ctx, *w_.ui);
     const QString expected = Address("40718263519") + "\r\n" + Address("40718263520") + "\r\n" + Address("abc") + "\r\n";
     QCOMPARE(w_.Bytes("out.txt"), EncodeGbk(expected));
     QCOMPARE(w_.ctx->items.SelectedIndexes(), (QList<int>{0, 1, 2}));
@@ -261,7 +261,7 @@ class TestCollectFiles : public QObject {
     QVERIFY(stale.open(QIODevice::WriteOnly) && stale.write("old") == 3);
     stale.close();
     w_.ui->saveAnswers.enqueue(w_.File("empty.txt"));
-    RunAddressExport(*w_.ctx);
+    RunAddressExport(*w_.ctx, *w_.ui);
     QVERIFY(QFileInfo::exists(w_.File("empty.txt")));
     QCOMPARE(w_.Bytes("empty.txt"), QByteArray());
     QCOMPARE(w_.ui->messages, QStringList{"导出0条网址完成"});
@@ -269,9 +269,9 @@ class TestCollectFiles : public QObject {
 
   void export_cancelled() {
     w_.AddEntry("1", "x");
-    RunAddressExport(*w_.ctx);
+    RunAddressExport(*w_.ctx, *w_.ui);
     w_.ui->saveAnswers.enqueue(w_.File("out.csv"));
-    RunAddressExport(*w_.ctx);
+    RunAddressExport(*w_.ctx, *w_.ui);
     QVERIFY(w_.ui->messages.isEmpty());
     QVERIFY(!QFileInfo::exists(w_.File("out.csv")));
     QVERIFY(w_.ctx->items.SelectedIndexes().isEmpty());
@@ -281,7 +281,7 @@ class TestCollectFiles : public QObject {
   void export_cannot_write() {
     w_.AddEntry("1", "x");
     w_.ui->saveAnswers.enqueue(w_.File("no-such-folder/out.txt"));
-    RunAddressExport(*w_.ctx);
+    RunAddressExport(*w_.ctx, *w_.ui);
     QCOMPARE(w_.ui->messages.size(), 1);
     QVERIFY(w_.ui->messages.first().startsWith("导出网址失败"));
   }

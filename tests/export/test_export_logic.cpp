@@ -3,6 +3,7 @@
 // end against the offline world (test_export_run.cpp).
 #include <QtTest>
 
+#include "context/context.h"
 #include "export/adjust.h"
 #include "export/layouts.h"
 #include "export/mainvalues.h"
@@ -10,8 +11,7 @@
 #include "export/pictures.h"
 #include "export/run.h"
 #include "front/control_actions.h"
-#include "shell/context.h"
-#include "shell/headless_ui.h"
+#include "front/headless_ui.h"
 #include "web/files.h"
 #include "web/md5.h"
 
@@ -76,7 +76,7 @@ class TestExportLogic : public QObject {
     AppContext context(ui, folder.path());
     ui.SetText("Text1", "keep.csv");
     if (!answer.isEmpty()) ui.saveAnswers.enqueue(answer);
-    RunChooseCsvFile(context);
+    RunChooseCsvFile(context, ui);
     QCOMPARE(ui.dialogFilters, QStringList{"CSV文件(*.csv)|*.csv"});
     QCOMPARE(ui.Text("Text1"), text1);
   }

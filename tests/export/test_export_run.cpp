@@ -16,16 +16,16 @@
 #include <QtTest>
 #include <csignal>
 
+#include "context/context.h"
 #include "export/paths.h"
 #include "export/run.h"
 #include "front/control_actions.h"
+#include "front/headless_ui.h"
 #include "sandbox/gateway.h"
 #include "sandbox/pictures.h"
 #include "sandbox/tls.h"
 #include "sandbox/world.h"
 #include "settings/replacement.h"
-#include "shell/context.h"
-#include "shell/headless_ui.h"
 #include "shell/startup.h"
 #include "testfiles.h"
 #include "watermark/compare.h"
@@ -257,7 +257,7 @@ class TestExportRun : public QObject {
     f.AddEntries(kCatalogEntries);
     f.ui->SetText("Text1", f.CsvPath());
     options(*f.ui);
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
 
     // The pictures that could not be stored, each with its item: GBK lines
     // ended by CR LF, and their number in the closing message.
@@ -429,7 +429,7 @@ class TestExportRun : public QObject {
     f.ui->SetText("Text1", f.CsvPath());
     f.ui->SetChecked("Option3", true);
     f.ui->SetChecked("Check6", true);
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     QCOMPARE(f.ui->messages, QStringList({"下载完成。"}));
     // The main pieces only.
     QVERIFY(
@@ -481,7 +481,7 @@ class TestExportRun : public QObject {
     f.AddEntries({kCatalogEntries.at(2)});
     f.ui->SetText("Text1", f.CsvPath());
     f.ui->SetChecked("Check4", true);
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     QCOMPARE(f.ui->messages, QStringList({"下载完成。"}));
 
     const QString folder = JoinPath(f.PictureFolderPath(), "纯棉T恤男女同款");
@@ -515,7 +515,7 @@ class TestExportRun : public QObject {
     QVERIFY2(f.Start(), qPrintable(f.error));
     const size_t before = f.GatewayCalls();
     f.ui->SetText("Text1", f.CsvPath());
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     QCOMPARE(ReadBytes(f.CsvPath()), QByteArray("\xFF\xFE"));
     QCOMPARE(f.GatewayCalls(), before);
     QCOMPARE(f.ui->statusLines.last(), QString("下载完成,共下载0个，成功下载0个，下载失败0个"));
@@ -530,7 +530,7 @@ class TestExportRun : public QObject {
     Fixture f;
     QVERIFY2(f.Start(), qPrintable(f.error));
     f.ui->SetText("Text1", "shop1.csv");
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     QCOMPARE(ReadBytes(JoinPath(f.appDir, "shop1.csv")), QByteArray("\xFF\xFE"));
     QVERIFY(FileExists(JoinPath(JoinPath(f.appDir, "shop1"), kFailureListName)));
   }
@@ -541,7 +541,7 @@ class TestExportRun : public QObject {
     f.AddEntries({kCatalogEntries.first()});
     const size_t before = f.world.RequestCount();
     f.ui->SetText("Text1", f.CsvPath("shop1.CSV"));
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     QCOMPARE(f.ui->messages, QStringList({"文件名要‘.csv’为扩展名"}));
     QCOMPARE(f.ui->focused, QString("Text1"));
     QVERIFY(f.ui->Enabled("Command12"));
@@ -574,7 +574,7 @@ class TestExportRun : public QObject {
     const size_t before = f.GatewayCalls();
     const QString path = QDir::toNativeSeparators(JoinPath(f.outDir, where));
     f.ui->SetText("Text1", path);
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     const QString shown =
         QDir::toNativeSeparators(message.section(QChar(u'：'), 0, 0) + QChar(u'：') +
                                  JoinPath(f.outDir, message.section(QChar(u'：'), 1)));
@@ -608,7 +608,7 @@ class TestExportRun : public QObject {
     struct rlimit small = old;
     small.rlim_cur = limit;
     QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldSignal);
 
@@ -656,7 +656,7 @@ class TestExportRun : public QObject {
     f.AddEntries({kCatalogEntries[2]});
     f.ui->SetText("Text1", f.CsvPath());
     f.ui->SetChecked("Check6", true);
-    const ExportResult result = RunExport(*f.ctx);
+    const ExportResult result = RunExport(*f.ctx, *f.ui);
     QCOMPARE(f.world.PictureSpace().RequestCount(), size_t(2));
     QCOMPARE(result.exported, secondFails ? 0 : 1);
     QCOMPARE(result.failedPictures.size(), secondFails ? 1 : 0);
@@ -679,7 +679,7 @@ class TestExportRun : public QObject {
     const QString failureList = JoinPath(f.PictureFolderPath(), kFailureListName);
     QVERIFY(QDir().mkpath(f.PictureFolderPath()));
     QVERIFY(QFile::link("/dev/full", failureList));
-    const ExportResult result = RunExport(*f.ctx);
+    const ExportResult result = RunExport(*f.ctx, *f.ui);
     QCOMPARE(result.stop, ExportResult::Stop::WriteFailed);
     QCOMPARE(result.path, failureList);
     QCOMPARE(result.exported, 1);
@@ -714,7 +714,7 @@ class TestExportRun : public QObject {
       QCOMPARE(int(failures.count("\r\n")), failedSoFar);
       ++checked;
     };
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     f.ui->onStatus = nullptr;
     QCOMPARE(checked, 12);
     QVERIFY(f.ui->statusLines.contains("共12件商品，正在下载第3件商品"));
@@ -745,7 +745,7 @@ class TestExportRun : public QObject {
       f.ctx->credentials.keyField = "31000003";
     };
     f.world.GatewayHost().ClearRequests();
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     f.ui->onStatus = nullptr;
     QCOMPARE(marks.size(), 16);
     const auto requests = f.world.GatewayHost().Requests();
@@ -786,7 +786,7 @@ class TestExportRun : public QObject {
     f.AddEntries({{"9101", "同名宝贝"}, {"9102", "同名宝贝"}});
     f.ui->SetText("Text1", f.CsvPath());
     f.ui->SetChecked(option, true);
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     QCOMPARE(f.ui->statusLines.last(), QString("下载完成,共下载2个，成功下载2个，下载失败0个"));
 
     QString descriptions = FromUtf16(ReadBytes(f.CsvPath()).mid(2)).replace("\"\"", "\"");
@@ -936,7 +936,7 @@ class TestExportRun : public QObject {
     QVERIFY2(f.Start({}, {{"export/description_pictures", "1"}}), qPrintable(f.error));
     f.AddEntries({kCatalogEntries.first()});
     f.ui->SetText("Text1", f.CsvPath());
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     QCOMPARE(f.ui->messages.size(), 1);
     QVERIFY2(f.ui->messages.first().startsWith("下载完成。") &&
                  f.ui->messages.first().endsWith("张描述图片超过每件商品的图片上限，没有下载，保留原网址（商品ID：7001）"),
@@ -962,7 +962,7 @@ class TestExportRun : public QObject {
     f.AddEntries({kCatalogEntries.first()});
     f.ui->SetText("Text1", JoinPath(folder, "shop1.csv"));
     f.ui->SetChecked(option, true);
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     const QString csv = FromUtf16(ReadBytes(JoinPath(folder, "shop1.csv")).mid(2));
     const QString row = csv.mid(csv.lastIndexOf('\r') + 1).remove('\n');
     const QString description = row.split('\t').value(column);
@@ -1013,14 +1013,14 @@ class TestExportRun : public QObject {
       return files;
     };
     f.ctx->config.Set("export/items_in_flight", "1");
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     const QStringList oneAtATime = f.ui->messages;
     const QMap<QString, QByteArray> expected = pack();
     QVERIFY(expected.value("shop1/" + kPictureReportName).count("\r\n") > 0);
 
     f.ui->messages.clear();
     f.ctx->config.Set("export/items_in_flight", QString::number(inFlight));
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     QCOMPARE(f.ui->messages, oneAtATime);
     const QMap<QString, QByteArray> got = pack();
     QCOMPARE(got.keys(), expected.keys());
@@ -1088,7 +1088,7 @@ class TestExportRun : public QObject {
     const QStringList appBefore = Listing(f.appDir);
     QElapsedTimer timer;
     timer.start();
-    RunExport(*f.ctx);
+    RunExport(*f.ctx, *f.ui);
     QVERIFY(timer.elapsed() < 60000);
 
     const QString csv = FromUtf16(ReadBytes(f.CsvPath()).mid(2));

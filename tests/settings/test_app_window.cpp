@@ -5,10 +5,9 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "context/context.h"
+#include "prompts/headless_prompts.h"
 #include "settings/window/app_window.h"
-#include "shell/context.h"
-#include "shell/headless_ui.h"
-#include "shell/openweb.h"
 #include "shell/window/widgets.h"
 #include "web/files.h"
 
@@ -18,7 +17,7 @@ class TestAppWindow : public QObject {
   Q_OBJECT
 
   QTemporaryDir dir_;
-  HeadlessUi ui_;
+  HeadlessPrompts ui_;
   std::unique_ptr<AppContext> context_;
 
   template <typename T = QLineEdit>
@@ -69,13 +68,10 @@ class TestAppWindow : public QObject {
   }
 
   void helpLink() {
-    QStringList opened;
-    const WebAddressOpener previous =
-        SetWebAddressOpener([&](const QUrl& url) { opened << url.toString(); });
+    ui_.openedAddresses.clear();
     Form4 form(*context_);
     Q_EMIT Find<ClickLabel>(form, "Label4")->Clicked();
-    SetWebAddressOpener(previous);
-    QCOMPARE(opened, QStringList{"http://soft.example.com/soft/velmora/help_app.htm"});
+    QCOMPARE(ui_.openedAddresses, QStringList{"http://soft.example.com/soft/velmora/help_app.htm"});
   }
 };
 

@@ -6,10 +6,10 @@
 #include <QtTest>
 #include <memory>
 
+#include "context/context.h"
+#include "prompts/headless_prompts.h"
 #include "settings/appparams.h"
 #include "settings/ownshop.h"
-#include "shell/context.h"
-#include "shell/headless_ui.h"
 #include "shell/startup.h"
 #include "world.h"
 
@@ -46,11 +46,11 @@ class TestOwnShop : public QObject {
 
   sandbox::World world_;
   QTemporaryDir app_;
-  std::unique_ptr<HeadlessUi> ui_;
+  std::unique_ptr<HeadlessPrompts> ui_;
   std::unique_ptr<AppContext> ctx_;
 
   AppContext& StartedContext(sandbox::World& world) {
-    ui_ = std::make_unique<HeadlessUi>();
+    ui_ = std::make_unique<HeadlessPrompts>();
     ctx_ = std::make_unique<AppContext>(
         *ui_, app_.path(),
         world.Settings({{QStringLiteral("web/short_wait_ms"), QStringLiteral("3000")},

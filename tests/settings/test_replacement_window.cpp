@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "context/context.h"
+#include "prompts/headless_prompts.h"
 #include "settings/window/replacement_window.h"
-#include "shell/context.h"
-#include "shell/headless_ui.h"
 #include "web/files.h"
 
 using namespace rivulo;
@@ -25,7 +25,7 @@ class TestReplacementWindow : public QObject {
  private Q_SLOTS:
   void init() {
     dir_ = std::make_unique<QTemporaryDir>();
-    ui_ = std::make_unique<HeadlessUi>();
+    ui_ = std::make_unique<HeadlessPrompts>();
     context_ = std::make_unique<AppContext>(*ui_, dir_->path(), Config());
   }
   void cleanup() {
@@ -122,7 +122,7 @@ class TestReplacementWindow : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<HeadlessUi> ui_;
+  std::unique_ptr<HeadlessPrompts> ui_;
   std::unique_ptr<AppContext> context_;
 };
 

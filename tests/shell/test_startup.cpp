@@ -6,10 +6,10 @@
 #include <QtTest>
 #include <memory>
 
+#include "context/context.h"
+#include "prompts/headless_prompts.h"
 #include "server.h"
 #include "servicekit.h"
-#include "shell/context.h"
-#include "shell/headless_ui.h"
 #include "shell/startup.h"
 #include "skin/draw.h"
 #include "skin/skinfile.h"
@@ -69,7 +69,8 @@ class TestStartup : public QObject {
   std::unique_ptr<ServiceHost> primary_;
   std::unique_ptr<ServiceHost> mirror_;
   std::unique_ptr<QTemporaryDir> app_;
-  std::unique_ptr<HeadlessUi> ui_;
+  std::unique_ptr<HeadlessPrompts> ui_;
+  StartupResult started_;
   std::unique_ptr<AppContext> ctx_;
   QMap<QString, QString> kit_;
   QDateTime now_;
@@ -83,7 +84,7 @@ class TestStartup : public QObject {
     config.Set(QStringLiteral("service/mirror"), mirror_->server.Root());
     config.Set(QStringLiteral("web/short_wait_ms"), QStringLiteral("3000"));
     config.Set(QStringLiteral("web/long_wait_ms"), QStringLiteral("3000"));
-    ui_ = std::make_unique<HeadlessUi>();
+    ui_ = std::make_unique<HeadlessPrompts>();
     ctx_ = std::make_unique<AppContext>(*ui_, app_->path(), config);
     ctx_->clock = [this] { return now_; };
     return *ctx_;
@@ -96,7 +97,8 @@ class TestStartup : public QObject {
       ++versionChecks_;
       return true;
     };
-    return RunStartup(Context(), hooks);
+    started_ = RunStartup(Context(), hooks);
+    return started_.goesOn;
   }
 
   QString AppFile(const QString& name) const { return JoinPath(app_->path(), name); }
@@ -145,7 +147,7 @@ class TestStartup : public QObject {
     QCOMPARE(ctx.settings[0], kGateway + QStringLiteral("/router/rest"));
     QCOMPARE(ctx.settings[3], "md5");
     QCOMPARE(ctx.settings[7], kTestItem);
-    QCOMPARE(ui_->Text(QStringLiteral("Text2")), kTestItem);
+    QCOMPARE(started_.testItem.value_or(QString()), kTestItem);
     QCOMPARE(ctx.serviceFolder, kFolder);
     QCOMPARE(ctx.ownAppParamsInUse, 0);
     QCOMPARE(StoredCredentials(), ServiceCredentials());
@@ -205,7 +207,7 @@ class TestStartup : public QObject {
     StartupHooks hooks;
     hooks.skin = [this](const QString& path) { skinPaths_.append(path); };
     hooks.versionCheck = [](AppContext&) { return true; };
-    QVERIFY(RunStartup(*ctx_, hooks));
+    QVERIFY(RunStartup(*ctx_, hooks).goesOn);
     QCOMPARE(FileExists(AppFile(QStringLiteral("skin.jss"))), stored);
     QCOMPARE(skinPaths_, QStringList{AppFile(QStringLiteral("skin.jss"))});
   }
@@ -232,10 +234,9 @@ class TestStartup : public QObject {
     QVERIFY(WriteFile(AppFile(QStringLiteral("ifapp.txt")), "1\r\n"));
     QVERIFY(WriteFile(AppFile(QStringLiteral("app.txt")), "S0#0#K0#1#app#2#\r\n"));
     QVERIFY(WriteFile(AppFile(QStringLiteral("bak.exe")), "MZ"));
-    const QString example = HeadlessUi().Text(QStringLiteral("Text2"));
     QVERIFY(Run());
     QCOMPARE(ctx_->settings, InitialServiceSettings());
-    QCOMPARE(ui_->Text(QStringLiteral("Text2")), example);
+    QVERIFY(!started_.testItem);
     QVERIFY(ctx_->serviceFolder.isEmpty());
     QCOMPARE(ctx_->ownAppParamsInUse, 0);
     QCOMPARE(StoredCredentials(), QStringList(11));
@@ -305,7 +306,7 @@ class TestStartup : public QObject {
     QVERIFY(Run());
     QCOMPARE(ctx_->settings.size(), kServiceSettingsCount);
     QVERIFY(!ctx_->settings.join(QLatin1Char('|')).contains(QStringLiteral("id=99")));
-    QCOMPARE(ui_->Text(QStringLiteral("Text2")), kTestItem);
+    QCOMPARE(started_.testItem.value_or(QString()), kTestItem);
     QCOMPARE(StoredCredentials(), ServiceCredentials());
   }
 
@@ -376,7 +377,7 @@ class TestStartup : public QObject {
     QVERIFY(WriteFile(AppFile(QStringLiteral("bak.exe")), "MZ"));
     StartupHooks hooks;
     hooks.versionCheck = [](AppContext&) { return false; };
-    QVERIFY(!RunStartup(Context(), hooks));
+    QVERIFY(!RunStartup(Context(), hooks).goesOn);
     QCOMPARE(ctx_->serviceFolder, kFolder);
     QVERIFY(!FileExists(AppFile(QStringLiteral("sy_pic1.jpg"))));
     QVERIFY(QFileInfo::exists(AppFile(QStringLiteral("bak.exe"))));
@@ -384,7 +385,7 @@ class TestStartup : public QObject {
 
   // Without hooks the version check does nothing yet and start-up goes on.
   void withoutHooks() {
-    QVERIFY(RunStartup(Context()));
+    QVERIFY(RunStartup(Context()).goesOn);
     QCOMPARE(ctx_->serviceFolder, kFolder);
     QVERIFY(FileExists(AppFile(QStringLiteral("sy_pic2.jpg"))));
   }

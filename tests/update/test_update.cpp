@@ -6,16 +6,16 @@
 #include <QtTest>
 #include <memory>
 
+#include "context/context.h"
+#include "prompts/headless_prompts.h"
 #include "server.h"
-#include "shell/context.h"
-#include "shell/headless_ui.h"
 #include "shell/startup.h"
 #include "static_site.h"
+#include "testfiles.h"
 #include "update/signature.h"
 #include "update/update.h"
 #include "web/files.h"
 #include "world.h"
-#include "testfiles.h"
 
 using namespace rivulo;
 
@@ -41,7 +41,7 @@ class TestUpdate : public QObject {
   sandbox::LoopbackServer server_;
   SigningKeys keys_;
   std::unique_ptr<QTemporaryDir> app_;
-  std::unique_ptr<HeadlessUi> ui_;
+  std::unique_ptr<HeadlessPrompts> ui_;
   std::unique_ptr<Config> config_;
   std::unique_ptr<AppContext> ctx_;
   QStringList started_;
@@ -77,7 +77,7 @@ class TestUpdate : public QObject {
 
   void init() {
     app_ = std::make_unique<QTemporaryDir>();
-    ui_ = std::make_unique<HeadlessUi>();
+    ui_ = std::make_unique<HeadlessPrompts>();
     config_ = std::make_unique<Config>();
     config_->Set(QStringLiteral("service/primary"), server_.Root());
     config_->Set(QStringLiteral("service/mirror"), server_.Root());
@@ -263,12 +263,12 @@ class TestUpdate : public QObject {
     QVERIFY2(world.Start(options, &error), qPrintable(error));
     QTemporaryDir app;
     QVERIFY(WriteFile(JoinPath(app.path(), QStringLiteral("bak.exe")), "old"));
-    HeadlessUi ui;
+    HeadlessPrompts ui;
     ui.confirmAnswers.enqueue(true);
     AppContext ctx(ui, app.path(),
                    world.Settings({{QStringLiteral("web/short_wait_ms"), QStringLiteral("3000")},
                                    {QStringLiteral("web/long_wait_ms"), QStringLiteral("3000")}}));
-    QVERIFY(!RunStartup(ctx));
+    QVERIFY(!RunStartup(ctx).goesOn);
     QCOMPARE(ui.confirmations, QStringList{kAskNewer});
     QVERIFY(ui.messages.isEmpty());
     // Steps after the check did not run.

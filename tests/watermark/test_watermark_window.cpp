@@ -8,9 +8,9 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include "context/context.h"
+#include "prompts/headless_prompts.h"
 #include "sandbox/pictures.h"
-#include "shell/context.h"
-#include "shell/headless_ui.h"
 #include "watermark/picturefile.h"
 #include "watermark/samples.h"
 #include "watermark/window/watermark_window.h"
@@ -48,7 +48,7 @@ class TestWatermarkWindow : public QObject {
  private Q_SLOTS:
   void init() {
     dir_ = std::make_unique<QTemporaryDir>();
-    ui_ = std::make_unique<HeadlessUi>();
+    ui_ = std::make_unique<HeadlessPrompts>();
     context_ = std::make_unique<AppContext>(*ui_, dir_->path(), Config());
     files_.clear();
     filters_.clear();
@@ -267,7 +267,7 @@ class TestWatermarkWindow : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<HeadlessUi> ui_;
+  std::unique_ptr<HeadlessPrompts> ui_;
   std::unique_ptr<AppContext> context_;
   QStringList files_;
   QStringList filters_;

@@ -13,10 +13,10 @@
 #include <QScreen>
 #include <QtTest>
 
+#include "front/controlrules.h"
+#include "front/controls.h"
+#include "prompts/openweb.h"
 #include "settings/window/replacement_window.h"
-#include "shell/controlrules.h"
-#include "shell/controls.h"
-#include "shell/openweb.h"
 #include "shell/window/main_window.h"
 #include "shell/window/widgets.h"
 #include "skin/draw.h"
@@ -383,8 +383,9 @@ class TestMainWindow : public QObject {
     QFETCH(QString, action);
     QStringList started;
     auto record = [&](const char* name) {
-      return [&started, name, this](AppContext& context) {
+      return [&started, name, this](AppContext& context, Ui& ui) {
         QCOMPARE(&context, &W().context());
+        QCOMPARE(&ui, static_cast<Ui*>(&W()));
         started << QString::fromLatin1(name);
       };
     };

@@ -1,19 +1,14 @@
-// OpenWebAddress hands the system nothing but a plain http:// address.
+// OpenWebAddress hands the browser nothing but a plain http:// address.
 #include <QtTest>
 
-#include "shell/openweb.h"
+#include "prompts/headless_prompts.h"
+#include "prompts/openweb.h"
 
 using namespace rivulo;
 
 class TestOpenWeb : public QObject {
   Q_OBJECT
  private Q_SLOTS:
-  void init() {
-    opened_.clear();
-    previous_ = SetWebAddressOpener([this](const QUrl& url) { opened_.append(url.toString()); });
-  }
-  void cleanup() { SetWebAddressOpener(previous_); }
-
   void openWebAddress_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("result");
@@ -39,13 +34,10 @@ class TestOpenWeb : public QObject {
     QFETCH(QString, text);
     QFETCH(int, result);
     QFETCH(QString, opened);
-    QCOMPARE(OpenWebAddress(text), result);
-    QCOMPARE(opened_, opened.isEmpty() ? QStringList() : QStringList{opened});
+    HeadlessPrompts prompts;
+    QCOMPARE(OpenWebAddress(prompts, text), result);
+    QCOMPARE(prompts.openedAddresses, opened.isEmpty() ? QStringList() : QStringList{opened});
   }
-
- private:
-  QStringList opened_;
-  WebAddressOpener previous_;
 };
 
 QTEST_GUILESS_MAIN(TestOpenWeb)

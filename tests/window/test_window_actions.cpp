@@ -18,10 +18,10 @@
 #include "shell/startup.h"
 #include "shell/window/actions.h"
 #include "shell/window/main_window.h"
-#include "watermark/window/watermark_window.h"
 #include "skin/store.h"
 #include "skin/window/border.h"
 #include "skin/window/caption.h"
+#include "watermark/window/watermark_window.h"
 #include "web/files.h"
 #include "web/text.h"
 #include "world.h"
@@ -76,8 +76,8 @@ class TestWindowActions : public QObject {
     window_->fileDialog = [this](const QString&, bool) {
       return dialogAnswers_.isEmpty() ? QString() : dialogAnswers_.takeFirst();
     };
-    WireProgramActions(window_->actions);
-    QVERIFY(RunStartup(window_->context(), ProgramStartupHooks(*window_)));
+    WireProgramActions(*window_);
+    QVERIFY(RunWindowStartup(*window_));
     QVERIFY(!window_->context().serviceFolder.isEmpty());
     window_->show();
   }

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/context.h"
-#include "shell/openweb.h"
+#include "context/context.h"
+#include "prompts/openweb.h"
 #include "shell/window/widgets.h"
 #include "web/files.h"
 #include "web/service.h"
@@ -95,14 +95,15 @@ AppParameters Form4::Parameters() const {
 void Form4::Command1Click() {
   // The message names the files, never their content: they hold secrets.
   if (Parameters().Save(context_.folder))
-    context_.ui.Message(QStringLiteral("保存APP参数完成，需要退出软件，再启动软件才生效！"));
+    context_.prompts.Message(QStringLiteral("保存APP参数完成，需要退出软件，再启动软件才生效！"));
   else
-    context_.ui.Message(QStringLiteral("保存失败：") +
-                        JoinPath(context_.folder, kOwnParametersFile));
+    context_.prompts.Message(QStringLiteral("保存失败：") +
+                             JoinPath(context_.folder, kOwnParametersFile));
 }
 
 void Form4::Label4Click() {
-  OpenWebAddress(ServicePage(context_.config.PrimaryHost(), QStringLiteral("help_app.htm")));
+  OpenWebAddress(context_.prompts,
+                 ServicePage(context_.config.PrimaryHost(), QStringLiteral("help_app.htm")));
 }
 
 }  // namespace rivulo

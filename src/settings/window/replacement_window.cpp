@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/context.h"
+#include "context/context.h"
 #include "shell/window/widgets.h"
 #include "web/files.h"
 
@@ -70,9 +70,10 @@ ReplacementPairs FormReplace::Pairs() const {
 
 void FormReplace::SaveClick() {
   if (Pairs().Save(context_.folder))
-    context_.ui.Message(QStringLiteral("保存完成！"));
+    context_.prompts.Message(QStringLiteral("保存完成！"));
   else
-    context_.ui.Message(QStringLiteral("保存失败：") + JoinPath(context_.folder, kReplacementFile));
+    context_.prompts.Message(QStringLiteral("保存失败：") +
+                             JoinPath(context_.folder, kReplacementFile));
 }
 
 }  // namespace rivulo

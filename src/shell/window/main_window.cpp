@@ -17,11 +17,11 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "front/controlrules.h"
+#include "front/controls.h"
+#include "prompts/openweb.h"
 #include "settings/window/app_window.h"
 #include "settings/window/replacement_window.h"
-#include "shell/controlrules.h"
-#include "shell/controls.h"
-#include "shell/openweb.h"
 #include "shell/window/widgets.h"
 #include "skin/store.h"
 #include "skin/window/border.h"
@@ -406,9 +406,9 @@ void TestOCX_new::WireControls() {
           run(&MainWindowActions::openWatermarkSettings));
   connect(button("Command15"), &QPushButton::clicked, this,
           run(&MainWindowActions::openAppParameters));
-  actions.queryOwnShop = [this](AppContext&) { QueryOwnShopPanel(); };
-  actions.importToCategories = [this](AppContext&) { ImportOwnCategories(); };
-  actions.openAppParameters = [this](AppContext&) { OpenAppParametersWindow(); };
+  actions.queryOwnShop = [this](AppContext&, Ui&) { QueryOwnShopPanel(); };
+  actions.importToCategories = [this](AppContext&, Ui&) { ImportOwnCategories(); };
+  actions.openAppParameters = [this](AppContext&, Ui&) { OpenAppParametersWindow(); };
 
   connect(button("Command4"), &QPushButton::clicked, this, &TestOCX_new::Command4Click);
   connect(button("Command9"), &QPushButton::clicked, this, &TestOCX_new::Command9Click);
@@ -451,7 +451,7 @@ void TestOCX_new::CheckControl(const QString& control, const QString& text) {
 void TestOCX_new::Run(const MainWindowActions::Action& action) {
   if (!action) return;
   running_ = true;
-  action(*context_);
+  action(*context_, *this);
   running_ = false;
   // A close asked for during the action comes now that nothing is half done.
   if (context_->closing) close();
@@ -524,9 +524,11 @@ void TestOCX_new::Command9Click() { context_->items.DeleteSelected(); }
 
 void TestOCX_new::Command11Click() { context_->items.Clear(); }
 
-void TestOCX_new::Label10Click() { OpenWebAddress(context_->settings.value(slot::kHelpPage)); }
+void TestOCX_new::Label10Click() {
+  OpenWebAddress(*this, context_->settings.value(slot::kHelpPage));
+}
 
-void TestOCX_new::Label3Click() { OpenWebAddress(Text(QStringLiteral("Label3"))); }
+void TestOCX_new::Label3Click() { OpenWebAddress(*this, Text(QStringLiteral("Label3"))); }
 
 // --- window events -------------------------------------------------------
 
@@ -683,5 +685,7 @@ void TestOCX_new::SetWaitingPanel(bool shown) {
 }
 
 void TestOCX_new::Pump() { QCoreApplication::processEvents(); }
+
+void TestOCX_new::OpenUrl(const QUrl& url) { OpenInSystemBrowser(url); }
 
 }  // namespace rivulo

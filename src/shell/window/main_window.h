@@ -1,10 +1,10 @@
 // The main window TestOCX_new: the one top-level window of the whole run.
 //
 // It owns the run-time state (AppContext: settings, credentials, the item
-// list ...), shows the item list and the export options, and is the Ui of
-// every action. Its frame is its own (no system frame): a skinned caption
-// bar and three skinned borders. The actions themselves live in the logic libraries; the
-// buttons call them through `actions`, which the program fills.
+// list ...), shows the item list and the export options, and is the prompts
+// of every action and the Ui of the front-end's wiring. Its frame is its own (no system frame): a
+// skinned caption bar and three skinned borders. The actions themselves live in the logic
+// libraries; the buttons call them through `actions`, which the program fills.
 #pragma once
 
 #include <QPointer>
@@ -12,9 +12,10 @@
 #include <functional>
 #include <memory>
 
+#include "context/context.h"
+#include "front/ui.h"
+#include "prompts/prompts.h"
 #include "settings/ownshop.h"
-#include "shell/context.h"
-#include "shell/ui.h"
 
 class QComboBox;
 class QLabel;
@@ -35,7 +36,7 @@ class QVCAPTION;
 // fills the entries of its own panel and windows (own-shop query, category
 // import, App parameters) itself.
 struct MainWindowActions {
-  using Action = std::function<void(AppContext&)>;
+  using Action = std::function<void(AppContext&, Ui&)>;
   Action addAddresses;           // Command7 "添加网址"
   Action importAddresses;        // Command2 "导入网址"
   Action exportAddresses;        // Command3 "导出网址"
@@ -48,7 +49,7 @@ struct MainWindowActions {
   Action openAppParameters;      // Command15 "app参数"
 };
 
-class TestOCX_new : public QWidget, public Ui {
+class TestOCX_new : public QWidget, public Prompts, public Ui {
   Q_OBJECT
  public:
   // `folder` is the application folder; its "rivulo.ini" is read.
@@ -71,11 +72,16 @@ class TestOCX_new : public QWidget, public Ui {
   // The replacement window while it is loaded, else null.
   FormReplace* replacementWindow() const;
 
-  // Ui
+  // Prompts
   void Message(const QString& text) override;
   bool Confirm(const QString& text) override;
   QString OpenFileName(const QString& filter) override;
   QString SaveFileName(const QString& filter) override;
+  void SetWaitingPanel(bool shown) override;
+  void Pump() override;
+  void OpenUrl(const QUrl& url) override;
+
+  // Ui
   QString Text(const QString& control) const override;
   void SetText(const QString& control, const QString& text) override;
   bool Checked(const QString& control) const override;
@@ -83,8 +89,6 @@ class TestOCX_new : public QWidget, public Ui {
   void SetEnabled(const QString& control, bool enabled) override;
   bool Enabled(const QString& control) const override;
   void Focus(const QString& control) override;
-  void SetWaitingPanel(bool shown) override;
-  void Pump() override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

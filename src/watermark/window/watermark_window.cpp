@@ -13,7 +13,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "shell/context.h"
+#include "context/context.h"
 #include "shell/window/widgets.h"
 #include "watermark/samples.h"
 #include "web/files.h"
@@ -247,7 +247,7 @@ void FormWatermark::ShowPreview(const QImage& picture) {
 void FormWatermark::ShowWatermarkPicture() { ShowOn(pictureLabel_, watermarkPicture_); }
 
 void FormWatermark::Reject(QLineEdit* field, const QString& message) {
-  context_.ui.Message(message);
+  context_.prompts.Message(message);
   // A window not shown (loaded for the export, or still loading) keeps the
   // focus where it is.
   if (isVisible()) field->setFocus();
@@ -264,7 +264,7 @@ void FormWatermark::CheckText() {
     return;
   }
   if (typed.size() > kWatermarkTextLimit) {
-    context_.ui.Message(kTextTooLong);
+    context_.prompts.Message(kTextTooLong);
     text_->clear();
     if (isVisible()) text_->setFocus();
   }
@@ -319,19 +319,20 @@ void FormWatermark::RestoreClick() {
 
 void FormWatermark::SaveClick() {
   if (Settings().Save(context_.folder))
-    context_.ui.Message(QStringLiteral("保存完成"));
+    context_.prompts.Message(QStringLiteral("保存完成"));
   else
-    context_.ui.Message(QStringLiteral("保存失败：") + JoinPath(context_.folder, kWatermarkFile));
+    context_.prompts.Message(QStringLiteral("保存失败：") +
+                             JoinPath(context_.folder, kWatermarkFile));
 }
 
-void ShowWatermarkWindow(AppContext& context) {
+void ShowWatermarkWindow(AppContext& context, QWidget* owner) {
   FormWatermark* window = nullptr;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     auto* form = qobject_cast<FormWatermark*>(widget);
     if (form && &form->Context() == &context) window = form;
   }
   if (!window) {
-    window = new FormWatermark(context, dynamic_cast<QWidget*>(&context.ui));
+    window = new FormWatermark(context, owner);
     window->setAttribute(Qt::WA_DeleteOnClose);
   }
   window->show();

@@ -89,7 +89,7 @@ class FormWatermark : public QWidget {
 };
 
 // Opens the watermark window of `context`, modeless, loading it when it is
-// not loaded yet; its owner is the main window when the context's Ui is one.
-void ShowWatermarkWindow(AppContext& context);
+// not loaded yet, with `owner` (the main window; may be null) as its owner.
+void ShowWatermarkWindow(AppContext& context, QWidget* owner);
 
 }  // namespace rivulo

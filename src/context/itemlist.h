@@ -23,7 +23,9 @@ class ItemList : public QObject {
   static QString EntryId(const QString& entry);
   // The text after the first "："; "" when there is none.
   static QString EntryTitle(const QString& entry);
-  static QString CountLabel(int count) { return QStringLiteral("宝贝数:") + QString::number(count); }
+  static QString CountLabel(int count) {
+    return QStringLiteral("宝贝数:") + QString::number(count);
+  }
 
   int Count() const { return entries_.size(); }
   const QString& At(int index) const { return entries_.at(index); }

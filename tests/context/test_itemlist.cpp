@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "shell/itemlist.h"
+#include "context/itemlist.h"
 
 using namespace rivulo;
 

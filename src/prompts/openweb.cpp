@@ -1,7 +1,8 @@
-#include "shell/openweb.h"
+#include "prompts/openweb.h"
 
 #include <QDesktopServices>
 
+#include "prompts/prompts.h"
 #include "web/text.h"
 
 namespace rivulo {
@@ -11,15 +12,20 @@ WebAddressOpener& Opener() {
   static WebAddressOpener opener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   return opener;
 }
+
 }  // namespace
 
-int OpenWebAddress(const QString& text) {
+int OpenWebAddress(Prompts& prompts, const QString& text) {
   const QString address = TrimBlanks(text);
   if (!address.startsWith(QLatin1String("http://"))) return 0;
   const QUrl url(address, QUrl::StrictMode);
   if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host().isEmpty()) return 0;
-  if (Opener()) Opener()(url);
+  prompts.OpenUrl(url);
   return 1;
+}
+
+void OpenInSystemBrowser(const QUrl& url) {
+  if (Opener()) Opener()(url);
 }
 
 WebAddressOpener SetWebAddressOpener(WebAddressOpener opener) {

@@ -3,7 +3,7 @@
 // access point, the companion web service's settings, the service folder,
 // the credentials and the open-platform client, the item list, the clock and
 // the random source. Actions take it by reference and talk to the user
-// through its Ui.
+// through its prompts; it names no control of any window.
 #pragma once
 
 #include <QDateTime>
@@ -13,14 +13,14 @@
 #include <functional>
 #include <memory>
 
+#include "context/itemlist.h"
 #include "platform/credentials.h"
 #include "platform/top.h"
+#include "prompts/prompts.h"
 #include "settings/ownshop.h"
 #include "settings/replacement.h"
-#include "shell/itemlist.h"
-#include "shell/ui.h"
-#include "watermark/render.h"
 #include "update/update.h"
+#include "watermark/render.h"
 #include "web/config.h"
 #include "web/http.h"
 
@@ -29,11 +29,11 @@ namespace rivulo {
 class AppContext {
  public:
   // `folder` is the application folder; the settings file is read from it.
-  AppContext(Ui& ui, const QString& folder);
-  AppContext(Ui& ui, const QString& folder, const Config& config);
+  AppContext(Prompts& prompts, const QString& folder);
+  AppContext(Prompts& prompts, const QString& folder, const Config& config);
   ~AppContext();
 
-  Ui& ui;
+  Prompts& prompts;
   const QString folder;
   Config config;
   Http http;
@@ -57,7 +57,9 @@ class AppContext {
   // The replacement pairs in force: those of "re.txt" in the application
   // folder, or, while the replacement window is loaded, its current fields
   // (saved or not), which it puts here.
-  std::function<ReplacementPairs()> pairsInForce = [this] { return ReplacementPairs::Load(folder); };
+  std::function<ReplacementPairs()> pairsInForce = [this] {
+    return ReplacementPairs::Load(folder);
+  };
   // The watermark in force, likewise: "setsy.txt" with its picture, or the
   // watermark window's fields and picture while it is loaded.
   std::function<Watermark()> watermarkInForce = [this] { return LoadWatermark(folder); };
@@ -81,11 +83,13 @@ class AppContext {
 
   // What the own-shop query works with.
   OwnShopServices OwnShop() {
-    return {http,          top(), settings, config.PrimaryHost(), config.MirrorHost(),
-            serviceFolder, [this] { return CheckCredentials(); }};
+    return {
+        http, top(), settings, config.PrimaryHost(), config.MirrorHost(), serviceFolder, [this] {
+          return CheckCredentials();
+        }};
   }
   // What the version check and the self-update work with.
-  UpdateContext Update() { return {http, config, folder, ui, startProgram}; }
+  UpdateContext Update() { return {http, config, folder, prompts, startProgram}; }
 
   // A working file of the application folder.
   QString WorkingFile(const QString& name) const;

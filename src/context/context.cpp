@@ -1,34 +1,34 @@
-#include "shell/context.h"
+#include "context/context.h"
 
 #include "web/files.h"
 #include "web/service.h"
 
 namespace rivulo {
 
-AppContext::AppContext(Ui& ui, const QString& folder)
-    : AppContext(ui, folder, Config::Load(folder)) {}
+AppContext::AppContext(Prompts& prompts, const QString& folder)
+    : AppContext(prompts, folder, Config::Load(folder)) {}
 
-AppContext::AppContext(Ui& ui, const QString& folder, const Config& config)
-    : ui(ui),
+AppContext::AppContext(Prompts& prompts, const QString& folder, const Config& config)
+    : prompts(prompts),
       folder(folder),
       config(config),
       http(config),
       settings(InitialServiceSettings()),
       random(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch())),
-      top_(std::make_unique<TopClient>(http, settings, credentials, [this] { return clock(); },
-                                       random)) {}
+      top_(std::make_unique<TopClient>(
+          http, settings, credentials, [this] { return clock(); }, random)) {}
 
 AppContext::~AppContext() = default;
 
 bool AppContext::CheckCredentials() {
   TopClient& client = top();
   if (!client.PoolCheckNeeded()) return true;
-  ui.SetWaitingPanel(true);
+  prompts.SetWaitingPanel(true);
   if (!client.EnsureCredentialPool()) {
-    ui.Message(QStringLiteral("淘宝APP参数错误！！"));
+    prompts.Message(QStringLiteral("淘宝APP参数错误！！"));
     return false;
   }
-  ui.SetWaitingPanel(false);
+  prompts.SetWaitingPanel(false);
   return true;
 }
 

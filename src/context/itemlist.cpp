@@ -1,4 +1,4 @@
-#include "shell/itemlist.h"
+#include "context/itemlist.h"
 
 #include "web/text.h"
 

@@ -1,8 +1,6 @@
-#include "shell/headless_ui.h"
+#include "front/headless_ui.h"
 
-#include <QCoreApplication>
-
-#include "shell/controls.h"
+#include "front/controls.h"
 
 namespace rivulo {
 
@@ -12,26 +10,6 @@ HeadlessUi::HeadlessUi(const QString& itemHost) {
     checked_[c.name] = c.checked;
     enabled_[c.name] = c.enabled;
   }
-}
-
-void HeadlessUi::Message(const QString& text) {
-  messages.append(text);
-  if (onMessage) onMessage(text);
-}
-
-bool HeadlessUi::Confirm(const QString& text) {
-  confirmations.append(text);
-  return confirmAnswers.isEmpty() ? true : confirmAnswers.dequeue();
-}
-
-QString HeadlessUi::OpenFileName(const QString& filter) {
-  dialogFilters.append(filter);
-  return openAnswers.isEmpty() ? QString() : openAnswers.dequeue();
-}
-
-QString HeadlessUi::SaveFileName(const QString& filter) {
-  dialogFilters.append(filter);
-  return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
 }
 
 QString HeadlessUi::Text(const QString& control) const { return texts_.value(control); }
@@ -61,11 +39,5 @@ void HeadlessUi::SetEnabled(const QString& control, bool enabled) { enabled_[con
 bool HeadlessUi::Enabled(const QString& control) const { return enabled_.value(control, true); }
 
 void HeadlessUi::Focus(const QString& control) { focused = control; }
-
-void HeadlessUi::SetWaitingPanel(bool shown) { waitingPanel = shown; }
-
-void HeadlessUi::Pump() {
-  if (QCoreApplication::instance()) QCoreApplication::processEvents();
-}
 
 }  // namespace rivulo

@@ -1,4 +1,4 @@
-#include "shell/controlrules.h"
+#include "front/controlrules.h"
 
 #include <cmath>
 
@@ -17,7 +17,8 @@ bool RoundsIntoRange(const QString& text, double low, double high) {
 
 QString ControlCheckMessage(const QString& control, const QString& text) {
   if (control == QLatin1String("Text14")) {
-    if (!IsNumber(text) || !RoundsIntoRange(text, 1, 5)) return QStringLiteral("请输入1至5之间的数字");
+    if (!IsNumber(text) || !RoundsIntoRange(text, 1, 5))
+      return QStringLiteral("请输入1至5之间的数字");
   } else if (control == QLatin1String("Text13")) {
     if (!IsNumber(text)) return QStringLiteral("请输入1至100之间的数字");
     if (!RoundsIntoRange(text, 1, 1000000)) return QStringLiteral("请输入1至1000000之间的数字");
@@ -37,8 +38,8 @@ QString ModePrompt(const QString& mode) {
 }
 
 QPolygon WindowShape(int width, int height) {
-  return QPolygon({{0, height}, {0, 3}, {3, 0}, {width - 3, 0}, {width, 4}, {width, height},
-                   {0, height}});
+  return QPolygon(
+      {{0, height}, {0, 3}, {3, 0}, {width - 3, 0}, {width, 4}, {width, height}, {0, height}});
 }
 
 }  // namespace rivulo

@@ -1,4 +1,4 @@
-#include "shell/controls.h"
+#include "front/controls.h"
 
 #include "web/text.h"
 

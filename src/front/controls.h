@@ -11,8 +11,8 @@ namespace rivulo {
 
 struct ControlInitial {
   QString name;
-  QString text;      // caption or initial text
-  bool checked;      // check boxes and option buttons
+  QString text;  // caption or initial text
+  bool checked;  // check boxes and option buttons
   bool enabled;
 };
 
