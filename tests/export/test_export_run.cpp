@@ -868,7 +868,7 @@ class TestExportRun : public QObject {
     f.AddEntries({{"9301", "今日宝贝"}});
     f.ui->SetText("Text1", f.CsvPath());
     f.ui->SetChecked(option, true);
-    const ExportResult result = RunExport(*f.ctx);
+    const ExportResult result = RunExport(*f.ctx, *f.ui);
     QCOMPARE(result.exported, 1);
 
     // The untrusted host: never asked, a failed picture with its reason.
