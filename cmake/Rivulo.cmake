@@ -14,7 +14,12 @@
 set_property(GLOBAL PROPERTY RIVULO_LOGIC_LIBRARIES "")
 
 function(rivulo_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  if(MSVC)
+    # The sources are UTF-8, Chinese texts included.
+    target_compile_options(${target} PRIVATE /W3 /utf-8)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  endif()
 endfunction()
 
 # rivulo_logic_library(NAME DIR LIBS...): a static library of all sources in DIR.

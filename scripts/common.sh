@@ -1,16 +1,17 @@
-# Shared by scripts/run and scripts/test: install what is missing, then
-# configure and build in build/.
+# Shared by the scripts: install what is missing, then configure and build
+# in build/. A script that needs more (scripts/package: lintian, appstream)
+# names it to install_missing.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
 PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-webengine-dev libcpp-httplib-dev libsodium-dev
           libssl-dev qt6-image-formats-plugins
-          fonts-wqy-microhei xvfb xauth)
+          qt6-translations-l10n fonts-wqy-microhei xvfb xauth)
 
 install_missing() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then

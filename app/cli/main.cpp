@@ -178,7 +178,8 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("rivulo-cli"));
 
-  // As the window: the executable's folder unless RIVULO_APP_DIR names another.
+  // As the window: --app-dir, else RIVULO_APP_DIR, else the own or per-user
+  // folder (web/folders.h).
   QString folder = options.appDir.isEmpty() ? rivulo::ApplicationFolder() : options.appDir;
   folder = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
   if (!rivulo::CheckApplicationFolder(folder, &error)) return Usage(error);

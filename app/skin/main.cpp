@@ -4,6 +4,8 @@
 //                                    into a skin file
 //   rivulo-skin unpack FILE FOLDER   a skin file into such a folder
 //   rivulo-skin default FILE         the program's own skin, a starting point
+//   rivulo-skin icon SIZE FILE       the program's icon as a PNG picture, or as
+//                                    a Windows icon when FILE ends in ".ico"
 //
 // Exit status 0 on success, 1 when the work fails (with a message), 2 for
 // wrong arguments.
@@ -13,6 +15,7 @@
 
 #include "skin/draw.h"
 #include "skin/folder.h"
+#include "skin/icon.h"
 #include "skin/skinfile.h"
 
 using namespace rivulo;
@@ -27,7 +30,8 @@ int Fail(const QString& message) {
 int Usage() {
   QTextStream(stderr) << "usage: rivulo-skin pack FOLDER FILE\n"
                          "       rivulo-skin unpack FILE FOLDER\n"
-                         "       rivulo-skin default FILE"
+                         "       rivulo-skin default FILE\n"
+                         "       rivulo-skin icon SIZE FILE"
                       << Qt::endl;
   return 2;
 }
@@ -53,6 +57,18 @@ int main(int argc, char* argv[]) {
   if (args.size() == 2 && args.at(0) == QLatin1String("default"))
     return Write(DrawSkin(DefaultSkinPalette()), args.at(1));
   if (args.size() != 3) return Usage();
+  if (args.at(0) == QLatin1String("icon")) {
+    bool ok = false;
+    const int size = args.at(1).toInt(&ok);
+    if (!ok || size < 1 || size > 1024) return Usage();
+    QSaveFile file(args.at(2));
+    const char* format =
+        args.at(2).endsWith(QLatin1String(".ico"), Qt::CaseInsensitive) ? "ICO" : "PNG";
+    if (!file.open(QIODevice::WriteOnly) || !DrawAppIcon(size).save(&file, format) ||
+        !file.commit())
+      return Fail(args.at(2) + QStringLiteral(": cannot be written"));
+    return 0;
+  }
 
   if (args.at(0) == QLatin1String("pack")) {
     Skin skin;

@@ -61,10 +61,11 @@ QString WithoutForbiddenCharacters(const QString& name) {
 }
 
 // A device name of Windows (CON, NUL, COM1...) gets a leading "_": as a file
-// or folder name it would open the device.
+// or folder name it would open the device, also with an extension and with
+// spaces before it ("NUL .jpg"), which Windows drops.
 QString NotADeviceName(QString name) {
   static const QRegularExpression kDevice(
-      QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])(\\..*)?$"),
+      QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9]) *(\\..*)?$"),
       QRegularExpression::CaseInsensitiveOption);
   if (kDevice.match(name).hasMatch()) name.prepend(QLatin1Char('_'));
   return name;
@@ -82,10 +83,11 @@ QString IdInName(const QString& itemId) {
 
 QString TitleFolderName(const QString& shortTitle, const QString& itemId) {
   // A "?" left in a title cannot be a folder name on Windows, and would begin
-  // the query of the 5.x "FILE:///" reference; trailing dots are dropped by
-  // Windows when it makes the folder, so the references would miss it.
+  // the query of the 5.x "FILE:///" reference; trailing dots and spaces are
+  // dropped by Windows when it makes the folder, so the references would
+  // miss it (and "CON " would be the device).
   QString name = WithoutForbiddenCharacters(shortTitle);
-  while (name.endsWith(QLatin1Char('.'))) name.chop(1);
+  while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' '))) name.chop(1);
   if (!name.isEmpty()) return NotADeviceName(name);
   return QStringLiteral("宝贝") + IdInName(itemId);
 }

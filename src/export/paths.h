@@ -36,8 +36,8 @@ QString PictureFolder(const QString& csvPath, const QString& applicationFolder);
 
 // The name of an item's description-picture folder inside the picture folder:
 // the short title without the characters no folder name may hold (a "?" left
-// in the title, control characters) and without trailing dots, a device name
-// of Windows with a leading "_"; when nothing is left (a title of dots would
+// in the title, control characters) and without trailing dots and spaces
+// (Windows drops them), a device name of Windows with a leading "_"; when nothing is left (a title of dots would
 // name the picture folder itself or its parent), "宝贝" and the item id (its
 // lower-case MD5 when the id is not plain digits).
 QString TitleFolderName(const QString& shortTitle, const QString& itemId);

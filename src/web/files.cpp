@@ -8,6 +8,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include "web/folders.h"
+
 namespace rivulo {
 
 namespace {
@@ -19,9 +21,10 @@ QString& FolderOverride() {
 
 QString ApplicationFolder() {
   if (!FolderOverride().isEmpty()) return FolderOverride();
-  const QString env = qEnvironmentVariable("RIVULO_APP_DIR");
-  if (!env.isEmpty()) return QDir::toNativeSeparators(QDir(env).absolutePath());
-  return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+  const FolderChoice choice = ChooseApplicationFolder(ApplicationFolderFacts());
+  // The per-user folder of an installed copy exists from its first start on.
+  if (choice.kind == FolderChoice::Kind::User) QDir().mkpath(choice.folder);
+  return choice.folder;
 }
 
 void SetApplicationFolder(const QString& folder) {

@@ -7,9 +7,10 @@
 
 namespace rivulo {
 
-// The application folder: the executable's folder, or the folder named by the
-// environment variable RIVULO_APP_DIR (tests, portable use, the headless
-// command's --app-dir).
+// The application folder (web/folders.h): the folder set here, else the one
+// named by the environment variable RIVULO_APP_DIR, else the executable's
+// folder for a build tree or portable copy and the per-user data folder for
+// an installed one (made on first use).
 QString ApplicationFolder();
 void SetApplicationFolder(const QString& folder);  // overrides both
 

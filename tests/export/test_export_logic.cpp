@@ -155,6 +155,15 @@ class TestExportLogic : public QObject {
     QTest::newRow("trailing dots") << "清仓.." << "1" << "清仓";
     QTest::newRow("control character") << QString("a\x01" "b") << "1" << "ab";
     QTest::newRow("device name") << "con" << "1" << "_con";
+    // Windows drops trailing dots and spaces and opens a device whatever its
+    // extension: these names must not reach it as they are.
+    QTest::newRow("trailing spaces") << "清仓 . " << "1" << "清仓";
+    QTest::newRow("only spaces") << "   " << "1" << "宝贝1";
+    QTest::newRow("device name, spaces after") << "NUL  " << "1" << "_NUL";
+    QTest::newRow("device name, dot and space after") << "COM1. " << "1" << "_COM1";
+    QTest::newRow("device name with an extension") << "LPT9.连衣裙" << "1" << "_LPT9.连衣裙";
+    QTest::newRow("device name, space before the extension") << "aux .x" << "1" << "_aux .x";
+    QTest::newRow("device-like longer name") << "CONSOLE" << "1" << "CONSOLE";
     QTest::newRow("id with a line end") << "" << "6\n" << QStringLiteral("宝贝") + Md5Lower("6\n");
     QTest::newRow("long id") << "" << QString(40, '7') << QStringLiteral("宝贝") + Md5Lower(QString(40, '7'));
   }
@@ -174,6 +183,8 @@ class TestExportLogic : public QObject {
     QTest::newRow("no file name") << "http://h/" << Md5Lower("http://h/");
     QTest::newRow("only dots") << "http://h/...jpg" << Md5Lower("http://h/...jpg");
     QTest::newRow("device name") << "http://h/con.jpg" << "_con";
+    QTest::newRow("device name in capitals") << "http://h/COM3.gif" << "_COM3";
+    QTest::newRow("device name, space before the extension") << "http://h/nul .jpg" << "_nul ";
     QTest::newRow("control characters") << QString("http://h/a\x01\x1f b.gif") << "a b";
     QTest::newRow("80 characters") << "http://h/" + QString(80, 'n') + ".jpg" << QString(80, 'n');
     QTest::newRow("longer than a file name may be")

@@ -573,6 +573,10 @@ class TestMainWindow : public QObject {
     QTest::newRow("plain description") << "CSV文件|*.csv" << "CSV文件 (*.csv)";
     QTest::newRow("several patterns") << "图片|*.jpg;*.gif" << "图片 (*.jpg *.gif)";
     QTest::newRow("two entries") << "文本|*.txt|全部|*.*" << "文本 (*.txt);;全部 (*.*)";
+    QTest::newRow("patterns in description joined by ;")
+        << "图片文件(*.jpg;*.gif;*.bmp)|*.jpg;*.gif;*.bmp" << "图片文件(*.jpg *.gif *.bmp)";
+    QTest::newRow("other patterns in description")
+        << "图片(*.png)|*.jpg;*.gif" << "图片(*.png) (*.jpg *.gif)";
   }
   void dialogFilter() {
     QFETCH(QString, filter);

@@ -72,9 +72,19 @@ QString DialogFilter(const QString& filter) {
   const QStringList parts = filter.split(QLatin1Char('|'));
   QStringList entries;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
-    const QString description = parts.at(i).trimmed();
+    QString description = parts.at(i).trimmed();
     const QString patterns = parts.at(i + 1).trimmed().replace(QLatin1Char(';'), QLatin1Char(' '));
     const QString bracketed = QLatin1Char('(') + patterns + QLatin1Char(')');
+    // A description that shows its patterns already, joined by ";" as the
+    // filter names them, shows them once, joined by spaces as the dialog
+    // reads them: "图片文件(*.jpg *.gif *.bmp)".
+    QString shown = bracketed;
+    shown.replace(QLatin1Char(' '), QLatin1Char(';'));
+    if (description.endsWith(shown)) {
+      description.chop(shown.size());
+      entries.append(description + bracketed);
+      continue;
+    }
     entries.append(description.endsWith(bracketed) ? description
                                                    : description + QLatin1Char(' ') + bracketed);
   }

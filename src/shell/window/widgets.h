@@ -54,7 +54,8 @@ class ClickLabel : public QLabel {
 
 // "desc|pattern|desc|pattern" (patterns joined by ";") as a file dialog
 // filter: "desc (pattern)" entries joined by ";;". A description that
-// already ends with its pattern in brackets is kept as it is.
+// already ends with its patterns in brackets keeps them once, joined by
+// spaces.
 QString DialogFilter(const QString& filter);
 
 }  // namespace rivulo
