@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +19,7 @@ namespace {
 const QString kItemGet = QStringLiteral("taobao.item.get");
 const QString kItemsGet = QStringLiteral("taobao.items.get");
 const QString kSellerCatsGet = QStringLiteral("taobao.sellercats.list.get");
+const QString kShareCodeQuery = QStringLiteral("taobao.wireless.share.tpwd.query");
 
 constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
 constexpr char kServerComment[] = "<!--top011023105124.center.na61-->";
@@ -177,18 +179,23 @@ bool IsDigits(const QString& text) {
 
 }  // namespace
 
-std::string GatewaySignature(const std::map<std::string, std::string>& params, const std::string& secret) {
-  std::string text = secret;
+std::string GatewaySignature(const std::map<std::string, std::string>& params, const std::string& secret,
+                             const std::string& signMethod) {
+  std::string text;
   for (const auto& [name, value] : params) {
     if (name == "sign") continue;
     text += name;
     text += value;
   }
-  text += secret;
-  return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5)
-      .toHex()
-      .toUpper()
-      .toStdString();
+  QByteArray digest;
+  if (signMethod == "hmac" || signMethod == "hmac-sha256")
+    digest = QMessageAuthenticationCode::hash(
+        QByteArray::fromStdString(text), QByteArray::fromStdString(secret),
+        signMethod == "hmac" ? QCryptographicHash::Md5 : QCryptographicHash::Sha256);
+  else
+    digest = QCryptographicHash::hash(QByteArray::fromStdString(secret + text + secret),
+                                      QCryptographicHash::Md5);
+  return digest.toHex().toUpper().toStdString();
 }
 
 struct Gateway::Request {
@@ -266,7 +273,7 @@ Gateway::Answer Gateway::Handle(const std::string& httpMethod,
 
   const QString method = request.Text("method");
   if (method.isEmpty()) return Error(request, 21, QStringLiteral("Missing method"));
-  if (method != kItemGet && method != kItemsGet && method != kSellerCatsGet)
+  if (method != kItemGet && method != kItemsGet && method != kSellerCatsGet && method != kShareCodeQuery)
     return Error(request, 22, QStringLiteral("Invalid method"));
 
   const QString key = request.Text("app_key");
@@ -292,10 +299,13 @@ Gateway::Answer Gateway::Handle(const std::string& httpMethod,
     return Error(request, 41, QStringLiteral("Invalid arguments"), QStringLiteral("isv.invalid-parameter:v"),
                  QStringLiteral("v must be 2.0"));
 
-  // Only MD5 signing is simulated; any other method cannot verify.
+  // md5 (the default), hmac (HMAC-MD5) and hmac-sha256 are checked; any
+  // other method cannot verify.
   const QString signMethod = request.Value("sign_method").value_or(QStringLiteral("md5"));
-  if (signMethod != QLatin1String("md5") ||
-      request.Text("sign") != QString::fromStdString(GatewaySignature(request.raw, app->secret.toStdString())))
+  if ((signMethod != QLatin1String("md5") && signMethod != QLatin1String("hmac") &&
+       signMethod != QLatin1String("hmac-sha256")) ||
+      request.Text("sign") != QString::fromStdString(GatewaySignature(request.raw, app->secret.toStdString(),
+                                                                      signMethod.toStdString())))
     return Error(request, 25, QStringLiteral("Invalid signature"));
 
   const int calls = ++calls_[key];
@@ -306,6 +316,7 @@ Gateway::Answer Gateway::Handle(const std::string& httpMethod,
 
   if (method == kItemGet) return ItemGet(request);
   if (method == kItemsGet) return ItemsGet(request);
+  if (method == kShareCodeQuery) return ShareCodeQuery(request);
   return SellerCatsGet(request);
 }
 
@@ -387,6 +398,29 @@ Gateway::Answer Gateway::ItemsGet(const Request& request) {
   if (!items.children.isEmpty()) root.children.append(items);
   root.children.append(Node::Leaf(QStringLiteral("total_results"), QString::number(found.size())));
   return Render(root, request.json);
+}
+
+Gateway::Answer Gateway::ShareCodeQuery(const Request& request) {
+  if (const auto missing = MissingArgument(request.raw, {"password_content"}))
+    return Error(request, 40, QStringLiteral("Missing required arguments"),
+                 QStringLiteral("isv.missing-parameter:") + *missing, *missing);
+  // The content may be the code with its marks or the whole share text:
+  // the first code of the catalog it holds counts.
+  const QString content = request.Text("password_content");
+  const QJsonObject codes = catalog_.json.value(QStringLiteral("share_codes")).toObject();
+  for (auto it = codes.begin(); it != codes.end(); ++it) {
+    if (it.key().isEmpty() || !content.contains(it.key())) continue;
+    const QString url = it.value().toString();
+    Node root = Node::Group(QStringLiteral("wireless_share_tpwd_query_response"),
+                            {Node::Leaf(QStringLiteral("content"), QStringLiteral("分享的宝贝")),
+                             Node::Leaf(QStringLiteral("native_url"), QStringLiteral("tbopen://m.taobao.com/tbopen/index.html?h5Url=") + url),
+                             Node::Leaf(QStringLiteral("pic_url"), QString()),
+                             Node::Leaf(QStringLiteral("suc"), QStringLiteral("true")),
+                             Node::Leaf(QStringLiteral("url"), url)});
+    return Render(root, request.json);
+  }
+  return Error(request, 15, QStringLiteral("Remote service error"),
+               QStringLiteral("isv.tpwd-query-failed:PASSWORD_NOT_FOUND"), QStringLiteral("口令不存在或已过期"));
 }
 
 Gateway::Answer Gateway::SellerCatsGet(const Request& request) {

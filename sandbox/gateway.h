@@ -1,7 +1,8 @@
 // The simulated open-platform REST gateway.
 //
-// It answers taobao.item.get, taobao.items.get and
-// taobao.sellercats.list.get from a Catalog the way the live gateway did:
+// It answers taobao.item.get, taobao.items.get, taobao.sellercats.list.get
+// and taobao.wireless.share.tpwd.query (the catalog's "share_codes") from a
+// Catalog the way the live gateway did:
 // signed requests checked against the registered App Secret, a timestamp
 // window, per-key call limits, XML answers with the live declaration,
 // children in alphabetical order, entity-escaped text, list wrappers and the
@@ -24,10 +25,13 @@ namespace sandbox {
 
 inline constexpr char kGatewayPath[] = "/router/rest";
 
-// The MD5 signature of a request: secret, each parameter (sign excluded) as
-// name and raw value in ascending byte order of the names, secret; 32
-// upper-case hex digits. The parameters are the decoded bytes as received.
-std::string GatewaySignature(const std::map<std::string, std::string>& params, const std::string& secret);
+// The signature of a request: each parameter (sign excluded) as name and
+// raw value in ascending byte order of the names; for "md5" the MD5 of
+// secret + that text + secret, for "hmac" and "hmac-sha256" the HMAC-MD5 or
+// HMAC-SHA256 of the text with the secret as key; upper-case hex digits.
+// The parameters are the decoded bytes as received.
+std::string GatewaySignature(const std::map<std::string, std::string>& params, const std::string& secret,
+                             const std::string& signMethod = "md5");
 
 class Gateway {
  public:
@@ -62,6 +66,7 @@ class Gateway {
   Answer ItemGet(const Request& request);
   Answer ItemsGet(const Request& request);
   Answer SellerCatsGet(const Request& request);
+  Answer ShareCodeQuery(const Request& request);
 
   mutable std::mutex mutex_;
   Catalog catalog_;

@@ -132,20 +132,22 @@ QByteArray EncodeWithQt(const Drawing& d, const char* format) {
   return bytes;
 }
 
-// The format of a path's extension, or null when it names no picture.
+// The format of a path's extension, or null when it names no picture. A
+// ".webp" name, and any picture name in a "/webp/" folder (a server that
+// sends WebP under the name the page asked for), answer WebP.
 const char* FormatOf(const QString& path) {
   const QString lower = path.toLower();
   if (lower.endsWith(QLatin1String(".webp"))) return "webp";
-  // Today's picture hosts send WebP under any picture name.
-  const bool webpBody =
-      lower.mid(lower.lastIndexOf(QLatin1Char('/')) + 1).contains(QLatin1String("webpbody"));
-  if (webpBody && (lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".gif")) ||
-                   lower.endsWith(QLatin1String(".png"))))
-    return "webp";
-  if (lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg"))) return "jpg";
-  if (lower.endsWith(QLatin1String(".gif"))) return "gif";
-  if (lower.endsWith(QLatin1String(".png"))) return "png";
-  if (lower.endsWith(QLatin1String(".bmp"))) return "bmp";
+  // Today's picture hosts send WebP under any picture name: any picture name
+  // in a "/webp/" folder, and a file name holding "webpbody".
+  const bool webpFolder = lower.contains(QLatin1String("/webp/")) ||
+                          lower.mid(lower.lastIndexOf(QLatin1Char('/')) + 1)
+                              .contains(QLatin1String("webpbody"));
+  if (lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg")))
+    return webpFolder ? "webp" : "jpg";
+  if (lower.endsWith(QLatin1String(".gif"))) return webpFolder ? "webp" : "gif";
+  if (lower.endsWith(QLatin1String(".png"))) return webpFolder ? "webp" : "png";
+  if (lower.endsWith(QLatin1String(".bmp"))) return webpFolder ? "webp" : "bmp";
   return nullptr;
 }
 

@@ -37,6 +37,9 @@ struct ShopPages {
   bool repeatLastPage = false;
   bool freshPastEnd = false;  // pages past the last show new ids every time
   QString itemHost = kDefaultItemHost;
+  // Item links as today's shops write them: https and protocol-relative,
+  // on the marketplace's and a Tmall-style host, "spm" before the id.
+  bool modernLinks = false;
   QSet<int> browserOnly;  // 0 is the list address without a page number
   QMap<int, QString> rawPages;
   QMap<int, QList<Entry>> extras;  // by page
@@ -105,6 +108,7 @@ std::shared_ptr<const ShopPages> Prepare(const Catalog& catalog, const QString& 
   pages->freshPastEnd = hints.value(QStringLiteral("fresh_past_end")).toBool();
   const QString itemHost = hints.value(QStringLiteral("item_host")).toString();
   if (!itemHost.isEmpty()) pages->itemHost = itemHost;
+  pages->modernLinks = hints.value(QStringLiteral("modern_links")).toBool();
   for (const QJsonValue& v : hints.value(QStringLiteral("browser_only_pages")).toArray())
     pages->browserOnly.insert(v.toInt());
   const QJsonObject raw = hints.value(QStringLiteral("raw_pages")).toObject();
@@ -139,7 +143,15 @@ std::shared_ptr<const ShopPages> Prepare(const Catalog& catalog, const QString& 
 }
 
 QString EntryHtml(const ShopPages& shop, const Entry& e, QChar layout) {
-  const QString link = shop.itemHost + QStringLiteral("/item.htm?id=") + e.idText;
+  QString link = shop.itemHost + QStringLiteral("/item.htm?id=") + e.idText;
+  if (shop.modernLinks) {
+    // Odd and even ids take the two forms, so that one page shows both.
+    const bool odd = !e.idText.isEmpty() && (e.idText.back().unicode() - u'0') % 2 == 1;
+    link = odd ? QStringLiteral("//detail.tmall.com/item.htm?spm=a1z10.3-b-s.w4011-14436373929.56.1d2a3b4c&amp;id=") +
+                     e.idText + QStringLiteral("&amp;rn=5f1c2d3e")
+               : QStringLiteral("https://item.taobao.com/item.htm?spm=a1z10.3-c.w4002-1.9&amp;id=") + e.idText +
+                     QStringLiteral("&amp;skuId=3000000009");
+  }
   const QString picture = QStringLiteral("<img src=\"") + Escape(e.picture) + QStringLiteral("\" alt=\"\">");
   if (layout == QLatin1Char('B'))
     return QStringLiteral("<li class=\"item\"><div class=\"pic\"><a href=\"%1\">%2</a></div>\n"
@@ -320,6 +332,33 @@ void RegisterSearchHost(LoopbackServer& server, const Catalog& catalog, const QS
                                 "<body><div class=\"list\">\n%2</div>%3</body></html>\n")
                      .arg(Escape(nick), items,
                           items.isEmpty() ? QStringLiteral("<p>没有找到相关的宝贝</p>") : QString()));
+  });
+}
+
+void RegisterShortLinkHost(LoopbackServer& server, const Catalog& catalog, bool byScript) {
+  auto links = std::make_shared<QMap<QString, QString>>();
+  const QJsonObject object = catalog.json.value(QStringLiteral("short_links")).toObject();
+  for (auto it = object.begin(); it != object.end(); ++it) links->insert(it.key(), it.value().toString());
+  server.Fallback([links, byScript](const httplib::Request& req, httplib::Response& res) {
+    const QString code = QString::fromStdString(req.path).mid(1);
+    if (!links->contains(code)) {
+      res.status = 404;
+      res.set_content("<html><body>404 Not Found</body></html>", "text/html");
+      return;
+    }
+    const QString target = links->value(code);
+    if (!byScript) {
+      res.status = 302;
+      res.set_header("Location", target.toStdString());
+      res.set_content("", "text/html");
+      return;
+    }
+    const QString page = QStringLiteral(
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>淘宝网</title></head>\n<body>\n"
+        "<link rel=\"stylesheet\" href=\"//g.alicdn.com/mtb/app-share/index.css\">\n"
+        "<script>\nvar url = '%1';\nsetTimeout(function(){ location.replace(url); }, 100);\n</script>\n"
+        "<p>正在打开淘宝…</p>\n</body></html>\n").arg(target);
+    res.set_content(page.toUtf8().toStdString(), "text/html; charset=utf-8");
   });
 }
 

@@ -37,6 +37,13 @@ void RegisterItemPages(LoopbackServer& server, const Catalog& catalog);
 // nick without a shop gives a page without items.
 void RegisterSearchHost(LoopbackServer& server, const Catalog& catalog, const QString& itemRoot);
 
+// A short-link host: "/h.CODE" of the catalog's "short_links" object
+// ({"h.CODE": target address}) answers with the target, the query ignored;
+// an unknown code answers 404. With `byScript` the answer is a page whose
+// script sets `var url = '…'` and goes there (as the marketplace's short
+// links answer a phone browser); otherwise a 302 redirect.
+void RegisterShortLinkHost(LoopbackServer& server, const Catalog& catalog, bool byScript);
+
 // The whole-shop list address of a shop root, and the list address of one
 // of its categories (both without a page number), as the pages link them.
 QString ShopListAddress(const QString& shopRoot);

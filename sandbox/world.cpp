@@ -31,6 +31,8 @@ const QString kItems = QStringLiteral("items");
 const QString kPicspace = QStringLiteral("picspace");
 const QString kForeign = QStringLiteral("foreign");
 const QString kSearch = QStringLiteral("search");
+const QString kShortLink = QStringLiteral("shortlink");
+const QString kShortPage = QStringLiteral("shortpage");
 const QString kShopPrefix = QStringLiteral("shop:");
 
 // Bind attempts: a reserved port that another program takes before the
@@ -134,7 +136,8 @@ bool World::Start(const WorldOptions& options, QString* error) {
   }
   const bool tls = options.tls;
   const auto RootOf = [tls](int port) { return sandbox::RootOf(port, tls); };
-  QStringList names = {kPrimary, kMirror, kGateway, kItems, kPicspace, kForeign, kSearch};
+  QStringList names = {kPrimary, kMirror, kGateway, kItems, kPicspace, kForeign, kSearch,
+                       kShortLink, kShortPage};
   for (const CatalogShop& shop : probe.shops) names.append(kShopPrefix + shop.nick);
 
   QList<HostFault> faults;
@@ -155,7 +158,13 @@ bool World::Start(const WorldOptions& options, QString* error) {
 
     catalogVariables_ = {{QStringLiteral("picspace"), RootOf(port[kPicspace])},
                          {QStringLiteral("foreign"), RootOf(port[kForeign])},
-                         {QStringLiteral("itemhost"), RootOf(port[kItems])}};
+                         {QStringLiteral("itemhost"), RootOf(port[kItems])},
+                         // Host and port alone, for protocol-relative links.
+                         {QStringLiteral("picspace_host"), HostPort(port[kPicspace])},
+                         {QStringLiteral("foreign_host"), HostPort(port[kForeign])},
+                         {QStringLiteral("itemhost_host"), HostPort(port[kItems])},
+                         {QStringLiteral("shortlink"), RootOf(port[kShortLink])},
+                         {QStringLiteral("shortpage"), RootOf(port[kShortPage])}};
     for (const CatalogShop& shop : probe.shops)
       catalogVariables_[kShopPrefix + shop.nick] = RootOf(port[kShopPrefix + shop.nick]);
     catalog_ = Catalog();
@@ -218,6 +227,8 @@ bool World::Start(const WorldOptions& options, QString* error) {
     RegisterPictureHost(PictureSpace());
     RegisterPictureHost(Foreign());
     RegisterSearchHost(Search(), catalog_, RootOf(port[kItems]));
+    RegisterShortLinkHost(*Server(kShortLink), catalog_, false);
+    RegisterShortLinkHost(*Server(kShortPage), catalog_, true);
 
     bool bound = true;
     for (Host& host : hosts_) bound = bound && host.server->Start();
@@ -259,6 +270,16 @@ rivulo::Config World::Settings(const QMap<QString, QString>& overrides) const {
   if (!caFile_.isEmpty()) config.Set(QStringLiteral("web/ca_file"), caFile_);
   config.Set(QStringLiteral("export/placeholder_host"), HostPort(PictureSpace().Port()));
   config.Set(QStringLiteral("update/public_key"), updatePublicKey_);
+  // The short-link hosts and the shops are loopback ports the address
+  // reader cannot know by name.
+  QStringList shortLinks;
+  for (const QString& name : {kShortLink, kShortPage})
+    if (LoopbackServer* server = Server(name)) shortLinks << HostPort(server->Port());
+  config.Set(QStringLiteral("collect/short_link_hosts"), shortLinks.join(QLatin1Char(',')));
+  QStringList shops;
+  for (const CatalogShop& shop : catalog_.shops)
+    if (LoopbackServer* server = Shop(shop.nick)) shops << HostPort(server->Port());
+  config.Set(QStringLiteral("collect/shop_hosts"), shops.join(QLatin1Char(',')));
   for (auto it = overrides.cbegin(); it != overrides.cend(); ++it) config.Set(it.key(), it.value());
   return config;
 }

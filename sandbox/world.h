@@ -9,6 +9,8 @@
 //   picspace         the marketplace's picture space ("/imgextra/...")
 //   foreign          a picture host outside it ("/photos/...")
 //   search           the marketplace's search by seller ("/search?nick=")
+//   shortlink        short links "/h.CODE" answered by a redirect
+//   shortpage        the same short links answered by a page script
 //
 // Start() binds them all, loads the catalog with the real addresses as its
 // ${variables}, makes a signing key pair for the updater, generates the kit

@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <functional>
 
 #include "settings/ownshop.h"
+#include "web/config.h"
 #include "web/text.h"
 
 namespace rivulo {
@@ -21,7 +23,48 @@ bool IsWholeNumber(const QString& text, int low, int high) {
 
 }  // namespace
 
-bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error) {
+QString SourceAddressProblem(const CliSource& source, const AddressReaderOptions& options) {
+  const QString& v = source.value;
+  if (source.kind == SourceKind::Import) return QString();
+  const AddressReading reading = ReadAddress(v, options);
+  if (reading.Known()) return QString();
+  // The add action's own address checks, made before anything runs so that
+  // a mistyped address costs no start-up and writes nothing: a text the
+  // reader does not know passes only as a plain address of any host.
+  const bool item = source.kind == SourceKind::Item;
+  if (v.startsWith(QLatin1String("http://")) && (!item || v.contains(QLatin1String("id="))))
+    return QString();
+  QString why;
+  switch (reading.refusal) {
+    case AddressRefusal::TooLong:
+      why = QStringLiteral("longer than %1 characters").arg(options.maxChars);
+      break;
+    case AddressRefusal::Script: why = QStringLiteral("a javascript: address"); break;
+    case AddressRefusal::UnknownHost: why = QStringLiteral("not a marketplace host"); break;
+    case AddressRefusal::NoItemId: why = QStringLiteral("no item id in it"); break;
+    default: why = QStringLiteral("no item or shop address, short link or share code"); break;
+  }
+  return Quoted(v) + (item ? QStringLiteral(": 输入的商品网址有误，请检查！ (")
+                           : QStringLiteral(": 输入有误，请检查！ (")) +
+         why + QLatin1Char(')');
+}
+
+bool CheckSourceAddresses(const QList<CliSource>& sources, const AddressReaderOptions& options,
+                          QString* error) {
+  static const QMap<SourceKind, QString> kOption = {{SourceKind::Item, QStringLiteral("--item")},
+                                                    {SourceKind::Shop, QStringLiteral("--shop")},
+                                                    {SourceKind::Category, QStringLiteral("--category")}};
+  for (const CliSource& source : sources) {
+    const QString problem = SourceAddressProblem(source, options);
+    if (problem.isEmpty()) continue;
+    if (error) *error = kOption.value(source.kind) + QLatin1Char(' ') + problem;
+    return false;
+  }
+  return true;
+}
+
+bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error,
+                       bool checkAddresses) {
   out = CliOptions();
   bool layoutGiven = false;
   auto fail = [error](const QString& text) {
@@ -32,18 +75,14 @@ bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error)
   // Options that take a value, with what each does with it; a handler gives
   // an error text for a value it refuses.
   using Taker = std::function<QString(const QString&)>;
-  auto source = [&out](SourceKind kind) {
-    return Taker([&out, kind](const QString& v) {
+  auto source = [&out, checkAddresses](SourceKind kind) {
+    return Taker([&out, kind, checkAddresses](const QString& v) {
       if (v.trimmed().isEmpty())
         return QStringLiteral("needs an address or file, not an empty text");
-      // The add action's own address checks, made before anything runs so
-      // that a mistyped address costs no start-up and writes nothing.
-      if (kind == SourceKind::Item &&
-          (!v.startsWith(QLatin1String("http://")) || !v.contains(QLatin1String("id="))))
-        return Quoted(v) + QStringLiteral(": 输入的商品网址有误，请检查！ (needs http:// and id=)");
-      if ((kind == SourceKind::Shop || kind == SourceKind::Category) &&
-          !v.startsWith(QLatin1String("http://")))
-        return Quoted(v) + QStringLiteral(": 输入有误，请检查！ (needs http://)");
+      if (checkAddresses) {
+        const QString problem = SourceAddressProblem({kind, v}, AddressReaderOptionsOf(Config()));
+        if (!problem.isEmpty()) return problem;
+      }
       if (kind == SourceKind::Import && !v.trimmed().contains(QLatin1String("txt")))
         return Quoted(v) +
                QStringLiteral(": the import reads only files whose name contains \"txt\"");
@@ -244,7 +283,9 @@ QString CliUsage() {
       "beside it) exactly as the main window's \"制作复制数据\" does, without a window.\n"
       "\n"
       "Item sources, run in the order given (each may be repeated):\n"
-      "  --item URL            add one item (\"单件商品\")\n"
+      "  --item URL            add one item (\"单件商品\"); also a share text of the phone\n"
+      "                        app, a short link or a share code: what it names is added\n"
+      "                        (a link that leads to a shop adds the shop)\n"
       "  --shop URL            add a whole shop (\"整个店铺\"), any address of the shop\n"
       "  --category URL        add one shop category (\"店铺分类\")\n"
       "  --import FILE         import an address file (\"导入网址\"); its name must contain "

@@ -11,6 +11,7 @@
 
 #include "collect/collect.h"
 #include "export/run.h"
+#include "web/address.h"
 #include "web/folders.h"
 
 namespace rivulo {
@@ -59,7 +60,21 @@ struct CliOptions {
 // the next argument or after "=". False with a one-line `error` on an
 // unknown option, a missing or malformed value, or a missing required
 // option (--help alone is always valid).
-bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error);
+// The addresses of --item, --shop and --category are checked with the
+// address reader's default settings unless `checkAddresses` is false (the
+// command checks them with the settings of its application folder, by
+// CheckSourceAddresses, once it has read them).
+bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error,
+                       bool checkAddresses = true);
+
+// Why the add action would refuse a source's address before fetching
+// anything ("" when it would not): the reader knows none of it and it is
+// no plain "http://" address (with "id=" for an item).
+QString SourceAddressProblem(const CliSource& source, const AddressReaderOptions& options);
+// False with `error` naming the option and the address of the first source
+// the add action would refuse.
+bool CheckSourceAddresses(const QList<CliSource>& sources, const AddressReaderOptions& options,
+                          QString* error);
 
 
 // The add action's collection mode of an item source (not of an import).

@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
 
   rivulo::CliOptions options;
   QString error;
-  if (!rivulo::ParseCliArguments(args, options, &error)) return Usage(error);
+  if (!rivulo::ParseCliArguments(args, options, &error, false)) return Usage(error);
   if (options.help) {
     Write(stdout, rivulo::CliUsage());
     return kAllExported;
@@ -189,6 +189,8 @@ int main(int argc, char** argv) {
   rivulo::SetApplicationFolder(folder);
 
   const rivulo::Config config = rivulo::Config::Load(folder);
+  if (!rivulo::CheckSourceAddresses(options.sources, rivulo::AddressReaderOptionsOf(config), &error))
+    return Usage(error);
   rivulo::CliUi ui([](const QString& text) { Write(stdout, text); },
                    [](const QString& text) { Write(stderr, text); }, isatty(fileno(stdout)) != 0,
                    TerminalWidth());

@@ -11,11 +11,13 @@
 #include "collect/actions.h"
 #include "collect/collect.h"
 #include "collect/listpage.h"
+#include "collect/resolve.h"
 #include "context/context.h"
 #include "prompts/openweb.h"
 #include "web/files.h"
 #include "web/http.h"
 #include "web/pause.h"
+#include "web/address.h"
 #include "web/service.h"
 #include "web/text.h"
 
@@ -29,12 +31,18 @@ bool ContainsDomain(const QString& address, const QString& domain) {
   return !TrimBlanks(domain).isEmpty() && address.contains(domain);
 }
 
-// The address is checked for what it names before anything is fetched.
+// The plain address the add action has always taken: "http://" at the
+// start, and "id=" for one item.
+bool IsPlainAddress(const QString& address, bool single) {
+  return address.startsWith(kHttp) && (!single || address.contains(QLatin1String("id=")));
+}
+
+// The address is checked for what it names before anything is fetched; a
+// text the address reader knows (`known`) need not be a plain address.
 // False when the action ends here.
-bool CheckAddress(AppContext& ctx, const QString& address, bool single) {
+bool CheckAddress(AppContext& ctx, const QString& address, bool single, bool known) {
   Prompts& prompts = ctx.prompts;
-  if (single ? !address.startsWith(kHttp) || !address.contains(QLatin1String("id="))
-             : !address.startsWith(kHttp)) {
+  if (!known && !IsPlainAddress(address, single)) {
     prompts.Message(single ? QStringLiteral("输入的商品网址有误，请检查！")
                            : QStringLiteral("输入有误，请检查！"));
     return false;
@@ -90,12 +98,15 @@ QString PlatformTitle(const QString& read) {
 class AddRun {
  public:
   AddRun(AppContext& ctx, const AddProgressCallback& progress)
-      : ctx_(ctx), prompts_(ctx.prompts), progress_(progress), duplicateSet_(ctx.items) {}
+      : ctx_(ctx),
+        prompts_(ctx.prompts),
+        progress_(progress),
+        duplicateSet_(ctx.items),
+        links_(AddressReaderOptionsOf(ctx.config)) {}
 
-  void Single(const QString& address) {
+  void Single(const QString& id) {
     TopClient& top = ctx_.top();
     top.PickRandomCredential();
-    const QString id = TrimBlanks(ItemIdFromUrl(address).value_or(QString()));
     const QString title = PlatformTitle(top.ReadItemFields(id, QStringLiteral("title")));
     if (duplicateSet_.Contains(id)) {
       duplicates_ = 1;
@@ -143,7 +154,7 @@ class AddRun {
     // retry after the pause are fetched afresh when the page's turn comes.
     // An address a page fetch would refuse is not sent ahead either.
     const long long inFlight =
-        list.contains(kHttp)
+        list.contains(kHttp) || list.contains(QLatin1String("https://"))
             ? std::max(1, ctx_.config.Number(QStringLiteral("collect/pages_in_flight")))
             : 1;
     const long long lastPage = std::min(pageCount_, pageLimit);
@@ -248,7 +259,7 @@ class AddRun {
   // The ids the page gave, in page order.
   QStringList WalkPage(const QString& page, long long p, const QStringList& params) {
     QStringList ids;
-    ListPageCursor cursor(page, params);
+    ListPageCursor cursor(page, params, &links_);
     QString id;
     while (cursor.NextId(&id)) {
       id = TrimBlanks(id);
@@ -328,6 +339,7 @@ class AddRun {
   Prompts& prompts_;
   const AddProgressCallback& progress_;
   DuplicateSet duplicateSet_;
+  const AddressReaderOptions links_;  // how item links of list pages are read
   long long added_ = 0;     // the added counter: entries and overflow lines
   long long appended_ = 0;  // entries appended
   long long duplicates_ = 0;
@@ -346,8 +358,10 @@ AddResult CollectAddresses(AppContext& ctx, const AddRequest& request,
                            const AddProgressCallback& progress) {
   AddResult refused;
   const bool single = request.mode == CollectionMode::Item;
-  if (!CheckAddress(ctx, request.address, single)) {
+  const AddressReading reading = ReadAddress(request.address, AddressReaderOptionsOf(ctx.config));
+  if (!CheckAddress(ctx, request.address, single, reading.Known())) {
     refused.outcome = AddResult::Outcome::AddressRefused;
+    refused.refusal = reading.refusal;
     return refused;
   }
 
@@ -355,6 +369,25 @@ AddResult CollectAddresses(AppContext& ctx, const AddRequest& request,
   if (!ctx.CheckCredentials()) {
     refused.outcome = AddResult::Outcome::NoCredential;
     return refused;
+  }
+
+  // A short link or share code is followed before anything is added; one
+  // that leads nowhere ends the action with a message that says what to
+  // paste instead. Any other plain address is taken as it always was, byte
+  // for byte; the reader decides for the rest.
+  AddressReading target = reading;
+  const bool resolve =
+      reading.kind == AddressKind::ShortLink || reading.kind == AddressKind::ShareCode;
+  if (!resolve && IsPlainAddress(request.address, single)) target = AddressReading();
+  if (resolve) {
+    ctx.top().PickRandomCredential();
+    target = ResolveAddress(ctx, reading);
+    if (!target.Known()) {
+      ctx.prompts.Message(UnresolvedAddressMessage(target.refusal));
+      refused.outcome = AddResult::Outcome::AddressRefused;
+      refused.refusal = target.refusal;
+      return refused;
+    }
   }
 
   // A shop may lead only a browser to its list: the walk resolves such
@@ -366,10 +399,29 @@ AddResult CollectAddresses(AppContext& ctx, const AddRequest& request,
     });
   AddRun run(ctx, progress);
   if (progress) progress(AddProgress());
-  if (single)
-    run.Single(request.address);
-  else
-    run.Walk(request.address, request.mode == CollectionMode::Shop, params);
+  switch (target.kind) {
+    case AddressKind::Item:
+      run.Single(target.id);
+      break;
+    case AddressKind::Shop:
+    case AddressKind::Category:
+      // The mode chosen decides between the whole shop and one category;
+      // a shop or category named in the item mode is walked as what it is.
+      if (request.mode == CollectionMode::Shop)
+        run.Walk(target.shopRoot, true, params);
+      else if (request.mode == CollectionMode::Category || target.kind == AddressKind::Category)
+        run.Walk(target.address, false, params);
+      else
+        run.Walk(target.shopRoot, true, params);
+      break;
+    default:
+      // A plain address, taken as it always was.
+      if (single)
+        run.Single(TrimBlanks(ItemIdFromUrl(request.address).value_or(QString())));
+      else
+        run.Walk(request.address, request.mode == CollectionMode::Shop, params);
+      break;
+  }
   return run.Finish();
 }
 

@@ -8,6 +8,7 @@
 #include "collect/actions.h"
 #include "collect/collect.h"
 #include "context/context.h"
+#include "web/address.h"
 #include "web/files.h"
 #include "web/text.h"
 
@@ -98,15 +99,25 @@ ImportResult ImportAddresses(AppContext& ctx, const ImportRequest& request) {
   }
   const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.read(fileLimit) : QByteArray();
 
-  QStringList held;
+  // Each address with the id it names: an item address the reader knows,
+  // or an old-style address of any host ("http://", "id=").
+  const AddressReaderOptions options = AddressReaderOptionsOf(ctx.config);
+  QList<std::pair<QString, QString>> held;
   QFile overflow;
   const qint64 overflowLimit = ctx.config.Bytes(QStringLiteral("collect/overflow_lines"));
   qint64 overflowLines = 0;
   qint64 notWritten = 0;
   for (const QString& field : AddressFileFields(DecodeAddressFile(bytes))) {
-    if (!IsImportableAddress(field)) continue;
+    const AddressReading reading = ReadOneAddress(field, options);
+    QString id;
+    if (reading.kind == AddressKind::Item)
+      id = reading.id;
+    else if (!reading.Known() && IsImportableAddress(field))
+      id = ItemIdFromUrl(field).value_or(QString());
+    else
+      continue;
     if (held.size() < kImportLimit) {
-      held << field;
+      held.append({field, id});
       continue;
     }
     if (overflowLines >= overflowLimit) {
@@ -140,8 +151,7 @@ ImportResult ImportAddresses(AppContext& ctx, const ImportRequest& request) {
 
   TopClient& top = ctx.top();
   top.PickRandomCredential();
-  for (const QString& address : held) {
-    const QString id = ItemIdFromUrl(address).value_or(QString());
+  for (const auto& [address, id] : held) {
     QString title;
     if (IsNumber(id) && NumberValue(id) > 0)
       title = DecodeEntities(top.ReadItemFields(TrimBlanks(id), QStringLiteral("title")));

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "web/address.h"
+
 namespace rivulo {
 
 class AppContext;
@@ -48,6 +50,8 @@ struct AddResult {
     NoCredential,    // no App credential works ("淘宝APP参数错误！！")
   };
   Outcome outcome = Outcome::Done;
+  // AddressRefused: why the text names nothing the action can add.
+  AddressRefusal refusal = AddressRefusal::None;
   long long added = 0;  // entries appended
   long long duplicates = 0;
   long long overflow = 0;  // addresses written (or meant) for the overflow file

@@ -28,6 +28,11 @@ QStringList ReadUrlFinderParams(const QString& page) {
 }
 
 QString ShopRootAddress(const QString& address) {
+  const QLatin1String https("https://");
+  if (address.startsWith(https)) {
+    const qsizetype slash = address.indexOf(QLatin1Char('/'), https.size());
+    return slash < 0 ? address : address.left(slash);
+  }
   QString rest = ReplaceAll(address, kHttp, QString());
   const qsizetype slash = rest.indexOf(QLatin1Char('/'));
   if (slash >= 0) rest = rest.left(slash);
@@ -78,7 +83,9 @@ bool HasItemRegion(const QString& page, const QStringList& params) {
   return false;
 }
 
-ListPageCursor::ListPageCursor(const QString& page, const QStringList& params) : params_(params) {
+ListPageCursor::ListPageCursor(const QString& page, const QStringList& params,
+                               const AddressReaderOptions* links)
+    : params_(params), links_(links) {
   using namespace finder;
   struct Layout {
     char name;
@@ -129,6 +136,25 @@ bool ListPageCursor::NextId(QString* id) {
     if (item < 0) return false;
     pos_ = item;
     const qsizetype begin = Past(*idStart_);
+    if (links_) {
+      const qsizetype next = Next(*item_);
+      if (begin < 0 || (next >= 0 && begin - idStart_->Marker().size() >= next)) {
+        // Only this item's part of the region is read, so that the walk
+        // still reads each part once.
+        const qsizetype stop = next < 0 ? region_.size() : next;
+        AddressReading link;
+        while (pos_ < stop) {
+          qsizetype end = -1;
+          link = FindAddressInPage(QStringView(region_).mid(pos_, stop - pos_), *links_, &end);
+          if (end < 0) break;
+          pos_ += end;
+          if (link.kind == AddressKind::Item) break;
+        }
+        if (link.kind != AddressKind::Item) continue;
+        *id = link.id;
+        return true;
+      }
+    }
     if (begin < 0) continue;
     pos_ = begin;
     const qsizetype end = Next(*idEnd_);

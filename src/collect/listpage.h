@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "web/address.h"
 #include "web/text.h"
 
 namespace rivulo {
@@ -56,7 +57,8 @@ inline const QString kUrlFinderMarker = QStringLiteral("找网址参数");
 QStringList ReadUrlFinderParams(const QString& page);
 
 // The shop's root address of an address: every "http://" removed, the rest
-// cut before its first "/", "http://" put in front.
+// cut before its first "/", "http://" put in front; an "https://" address
+// cut before the first "/" after its host.
 QString ShopRootAddress(const QString& address);
 // The whole-shop list address: slot 0 with every "{tburl}" replaced.
 QString ShopListAddress(const QString& address, const QStringList& params);
@@ -78,7 +80,12 @@ bool HasItemRegion(const QString& page, const QStringList& params);
 // depends on what was taken before, exactly as a cut-and-search reader does.
 class ListPageCursor {
  public:
-  ListPageCursor(const QString& page, const QStringList& params);
+  // With `links`, an item whose links the id markers do not find (no id
+  // start marker before the next item marker: links written as today's
+  // shops write them, "//host/item.htm?spm=…&id=N") takes the id of the
+  // first item address among its links, read by the address reader.
+  ListPageCursor(const QString& page, const QStringList& params,
+                 const AddressReaderOptions* links = nullptr);
   ListPageCursor(const ListPageCursor&) = delete;
   ListPageCursor& operator=(const ListPageCursor&) = delete;
 
@@ -115,6 +122,7 @@ class ListPageCursor {
   qsizetype Next(MarkerFinder& marker) const;
 
   const QStringList& params_;
+  const AddressReaderOptions* links_;
   QString region_;
   char layout_ = 0;
   qsizetype pos_ = 0;

@@ -1,5 +1,7 @@
 #include "platform/top.h"
 
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
 #include <algorithm>
 
 #include "platform/priceoptions.h"
@@ -40,8 +42,10 @@ bool IsErrorAnswer(const QString& answer) {
   return IsPlatformAnswer(answer, QStringLiteral("error"));
 }
 
+// Parameters whose values may hold text outside ASCII: sent percent-encoded.
 bool IsNickParameter(const QString& name) {
-  return name == QLatin1String("nick") || name == QLatin1String("nicks");
+  return name == QLatin1String("nick") || name == QLatin1String("nicks") ||
+         name == QLatin1String("password_content");
 }
 
 // The position just past the first `marker` at or after `from`, or -1.
@@ -69,14 +73,24 @@ std::optional<QString> TextUntil(const QString& text, qsizetype from, MarkerFind
 
 }  // namespace
 
-QString TopSign(const QList<std::pair<QString, QString>>& sortedParams, const QString& secret) {
-  QString text = secret;
+QString TopSign(const QList<std::pair<QString, QString>>& sortedParams, const QString& secret,
+                const QString& signMethod) {
+  QString text;
   for (const auto& [name, value] : sortedParams) {
     text += name;
     text += value;
   }
-  text += secret;
-  return Md5Hex(text);
+  // The HMAC methods key the digest with the secret instead of wrapping the
+  // text in it.
+  const auto hmac = [&](QCryptographicHash::Algorithm algorithm) {
+    return QString::fromLatin1(QMessageAuthenticationCode::hash(Utf8PerUnit(text),
+                                                                Utf8PerUnit(secret), algorithm)
+                                   .toHex()
+                                   .toUpper());
+  };
+  if (signMethod == QLatin1String("hmac")) return hmac(QCryptographicHash::Md5);
+  if (signMethod == QLatin1String("hmac-sha256")) return hmac(QCryptographicHash::Sha256);
+  return Md5Hex(secret + text + secret);
 }
 
 QString TagValue(const QString& answer, const QString& name) {
@@ -158,7 +172,8 @@ QString TopClient::RequestAddress(const TopRequest& request, const AppCredential
     first = false;
     address += name + QLatin1Char('=') + (IsNickParameter(name) ? PercentEncodeUtf8(value) : value);
   }
-  address += QLatin1String("&sign=") + TopSign(params, pair.secret);
+  address += QLatin1String("&sign=") +
+             TopSign(params, pair.secret, TrimBlanks(settings_.value(slot::kSignMethod)));
   return address;
 }
 
@@ -369,6 +384,25 @@ QString TopClient::FirstItemOfSeller(const QString& nick) {
                                 {QStringLiteral("order_by"), QStringLiteral("delist_time")}}});
   if (TrimBlanks(answer).isEmpty()) return QString();
   return TrimBlanks(TagValue(answer, QStringLiteral("num_iid")));
+}
+
+QString TopClient::ShareCodeAddress(const QString& code) {
+  const QString answer = RetryWhileUnanswered([&] {
+    return Send({QStringLiteral("taobao.wireless.share.tpwd.query"),
+                 {{QStringLiteral("password_content"), code}}});
+  });
+  return ShareCodeAddressOfAnswer(answer);
+}
+
+QString ShareCodeAddressOfAnswer(const QString& answer) {
+  if (IsErrorAnswer(answer)) return QString();
+  if (TrimBlanks(answer).startsWith(QLatin1Char('{'))) {
+    // JSON: the first "url" member's string, its "\/" escapes undone.
+    const QString url = ExtractAfterMarkers(answer, QStringLiteral("\"url\""), QStringLiteral("\""),
+                                            QStringLiteral("\""));
+    return ReplaceAll(url, QStringLiteral("\\/"), QStringLiteral("/")).trimmed();
+  }
+  return DecodeEntities(TagValue(answer, QStringLiteral("url"))).trimmed();
 }
 
 QString TopClient::ReadSellerCategories(const QString& nick) {

@@ -31,9 +31,13 @@ struct TopRequest {
 
 using Clock = std::function<QDateTime()>;
 
-// Secret + (name + raw value for each parameter in ascending byte order of
-// the names) + secret, through Md5Hex.
-QString TopSign(const QList<std::pair<QString, QString>>& sortedParams, const QString& secret);
+// The signature of a request: the text of name + raw value for each
+// parameter in ascending byte order of the names; with `signMethod` "hmac"
+// its HMAC-MD5 and with "hmac-sha256" its HMAC-SHA256, the secret as the
+// key; with any other method (the platform's default "md5") the MD5 of
+// secret + text + secret. Upper-case hex of the UTF-8 bytes' digest.
+QString TopSign(const QList<std::pair<QString, QString>>& sortedParams, const QString& secret,
+                const QString& signMethod = QString());
 
 // The text between the first "<name>" and the first "</name>" after it.
 QString TagValue(const QString& answer, const QString& name);
@@ -46,6 +50,9 @@ QString ItemFieldsOfAnswer(const QString& answer, const QString& fields);
 QString SkusOfAnswer(const QString& answer, const PriceOptions& options);
 QString FoodSecurityOfAnswer(const QString& answer);
 QString SellerCategoriesOfAnswer(const QString& answer);
+// The `url` of a `taobao.wireless.share.tpwd.query` answer (XML or JSON);
+// "" for an error answer or none.
+QString ShareCodeAddressOfAnswer(const QString& answer);
 // True when `answer` is a whole answer of the platform to `method`: an XML
 // document whose root is the method's response element ("item_get_response"
 // for "taobao.item.get") or "error_response", opened and closed, or the same
@@ -137,6 +144,10 @@ class TopClient {
   QString ReadFoodSecurity(const QString& numIid, const QString& fields);
   QString FirstItemOfSeller(const QString& nick);
   QString ReadSellerCategories(const QString& nick);
+  // The address a share code ("￥…￥") stands for, by
+  // `taobao.wireless.share.tpwd.query` (its answer's `url`), each pool pair
+  // tried while the platform does not answer; "" when it gives none.
+  QString ShareCodeAddress(const QString& code);
 
   Credentials& credentials() { return credentials_; }
 

@@ -52,6 +52,13 @@ const QMap<QString, QString>& Config::Defaults() {
       // The walk fetches this many list pages at once while it reads them
       // in order; 1 fetches one page at a time.
       {QStringLiteral("collect/pages_in_flight"), QStringLiteral("4")},
+      // The address reader: hosts of short links (fetched once, redirects
+      // followed up to the bound), hosts whose addresses are shops besides
+      // the marketplace's shop host names, and the longest pasted text read.
+      {QStringLiteral("collect/short_link_hosts"), QStringLiteral("m.tb.cn,e.tb.cn")},
+      {QStringLiteral("collect/short_link_redirects"), QStringLiteral("10")},
+      {QStringLiteral("collect/shop_hosts"), QString()},
+      {QStringLiteral("collect/pasted_text_chars"), QStringLiteral("65536")},
       // Export: the placeholder picture for a failed picture-space picture and
       // the two picture-host label rewrites of the description pictures.
       {QStringLiteral("export/placeholder_host"), QStringLiteral("img01.taobaocdn.com")},

@@ -523,6 +523,52 @@ Http::PageAnswer Http::FetchPage(const QString& address, WaitMode mode) {
   return answer;
 }
 
+Http::LeadAnswer Http::FollowLink(const QString& address, WaitMode mode, int redirects,
+                                  const std::function<bool(const QString&)>& enough) {
+  LeadAnswer answer;
+  QUrl url(address, QUrl::TolerantMode);
+  for (int hop = 0;; ++hop) {
+    const QString scheme = url.scheme();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+      return answer;
+    QNetworkRequest request = GetRequest(url);
+    // Each redirect is read here: its target may be all the caller needs.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    ++requestsSent_;
+    const std::unique_ptr<QNetworkReply> reply(manager_->get(request));
+    QByteArray body;
+    bool tooLong = false;
+    const auto take = [&] { TakeWithin(*reply, body, pageBytes_, tooLong); };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), take);
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), take);
+    if (!WaitFor(reply.get(), mode == kShortWait ? shortWait_ : longWait_)) {
+      reply->disconnect();
+      reply->abort();
+      return answer;
+    }
+    take();
+    lastTooLong_ = tooLong;
+    if (tooLong || !IsWholeAnswer(*reply)) return answer;
+    const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    if (!location.isValid()) {
+      answer.ok = true;
+      answer.finalAddress = url.toString(QUrl::FullyEncoded);
+      answer.text = DecodeBytes(body, QStringLiteral("utf-8"));
+      return answer;
+    }
+    const QUrl next = url.resolved(location.toUrl());
+    if (hop >= redirects || (scheme == QLatin1String("https") && next.scheme() != scheme))
+      return answer;
+    url = next;
+    if (enough && enough(url.toString(QUrl::FullyEncoded))) {
+      answer.ok = true;
+      answer.finalAddress = url.toString(QUrl::FullyEncoded);
+      return answer;
+    }
+  }
+}
+
 QByteArray Http::FetchBytes(const QString& address, WaitMode mode) {
   if (!MayFetchPage(address)) return QByteArray();
   bool ok = false;

@@ -74,6 +74,21 @@ class Http : public QObject {
   };
   PageAnswer FetchPage(const QString& address, WaitMode mode);
 
+  // Where a link leads: a GET of an http:// or https:// `address`, and of
+  // each redirect target in turn, at most `redirects` redirects (none from
+  // https to http). A target for which `enough` says true is not fetched:
+  // the walk ends on it. `finalAddress` is the address the walk ended on,
+  // `text` the body (UTF-8) of a last answer that was no redirect ("" when
+  // the walk ended on a target). `ok` is false when an answer did not come
+  // whole, the body went past the page limit or the redirects ran out.
+  struct LeadAnswer {
+    QString finalAddress;
+    QString text;
+    bool ok = false;
+  };
+  LeadAnswer FollowLink(const QString& address, WaitMode mode, int redirects,
+                        const std::function<bool(const QString&)>& enough = {});
+
   // Downloads `address` (without its query part) and stores the body under a
   // name derived from `targetPath`; gives the picture type code of what was
   // stored, "1" for a ".tbi", ".exe" or ".rar" target stored under its own

@@ -235,6 +235,34 @@ class TestCli : public QObject {
     QVERIFY(Entries(none.path()).isEmpty());
   }
 
+  // A text that names nothing, or a short link or share code that leads
+  // nowhere, ends the command with status 2 and the reason; nothing is
+  // written. The short-link host is known only from the application
+  // folder's settings.
+  void addressesLeadingNowhere_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("unknown share code")
+        << "复制这段描述￥AAAAbbbb1￥后打开" << "无法识别这个淘口令，请粘贴完整的分享文字或商品网址";
+    QTest::newRow("unknown short link") << "${shortlink}/h.nothere"
+                                        << "无法打开这个短链接，请粘贴完整的分享文字或商品网址";
+    QTest::newRow("look-alike host") << "https://item.taobao.com.evil.example/item.htm?id=5"
+                                     << "输入的商品网址有误，请检查！ (not a marketplace host)";
+    QTest::newRow("share text without address or code")
+        << "【淘宝】日式简约马克杯 点击链接直接打开" << "输入的商品网址有误，请检查！";
+  }
+  void addressesLeadingNowhere() {
+    QFETCH(QString, text);
+    QFETCH(QString, mentions);
+    text.replace("${shortlink}", world_.Server("shortlink")->Root());
+    QTemporaryDir out;
+    const Run run =
+        Cli(CliArgs({"--item", text, "--layout", "5x", "--csv", out.filePath("x.csv")}));
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(mentions), qPrintable(run.err));
+    QVERIFY(Entries(out.path()).isEmpty());
+  }
+
   // The world publishes this program's version.
   void updateCheck() {
     const Run run = Cli(CliArgs({"--update-check"}));

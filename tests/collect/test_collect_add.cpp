@@ -179,13 +179,18 @@ class TestCollectAdd : public QObject {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("message");
     const QString item = "输入的商品网址有误，请检查！";
-    QTest::newRow("secure scheme") << kSingle << "https://item.taobao.com/item.htm?id=1" << item;
+    QTest::newRow("secure scheme, unknown host") << kSingle << "https://x.example/item.htm?id=1" << item;
+    QTest::newRow("item host look-alike")
+        << kSingle << "https://item.taobao.com.evil.example/item.htm?id=1" << item;
+    QTest::newRow("skuId only") << kSingle << "https://item.taobao.com/item.htm?skuId=1" << item;
+    QTest::newRow("javascript address")
+        << kSingle << "javascript:open('http://item.taobao.com/item.htm?id=1')" << item;
     QTest::newRow("capital scheme") << kSingle << "HTTP://item.taobao.com/item.htm?id=1" << item;
     QTest::newRow("no id") << kSingle << "http://item.taobao.com/item.htm?x=1" << item;
-    QTest::newRow("leading blank") << kSingle << " http://item.taobao.com/item.htm?id=1" << item;
+    QTest::newRow("leading blank, unknown host") << kSingle << " http://x.example/item.htm?id=1" << item;
     QTest::newRow("shop without scheme") << kShop << "shop1.taobao.com" << "输入有误，请检查！";
-    QTest::newRow("category with secure scheme") << kCategory << "https://shop1.taobao.com/c.htm"
-                                                 << "输入有误，请检查！";
+    QTest::newRow("category with secure scheme, unknown host")
+        << kCategory << "https://shop1.example/c.htm" << "输入有误，请检查！";
   }
   void refused_addresses() {
     QFETCH(QString, mode);

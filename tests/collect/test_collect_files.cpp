@@ -92,10 +92,17 @@ class TestCollectFiles : public QObject {
     QTest::addColumn<QStringList>("ids");
     QTest::newRow("two on one line") << "%1,%2\r\n" << QStringList{"40718263519", "40718263520"};
     QTest::newRow("leading blanks, quoted field") << "   %1 , \"%2\"" << QStringList{"40718263519", "40718263520"};
-    QTest::newRow("secure scheme and short ones skipped")
+    QTest::newRow("secure scheme read, short and capital ones skipped")
         << "https://item.taobao.com/item.htm?id=40718263519\r\nhttp://a/?id=4071826\r\n"
            "HTTP://item.taobao.com/item.htm?id=1\r\n%2\r\n"
-        << QStringList{"40718263520"};
+        << QStringList{"40718263519", "40718263520"};
+    QTest::newRow("today's item forms")
+        << "https://item.taobao.com/item.htm?spm=a1z10.1-c&id=40718263519&skuId=7\r\n"
+           "//detail.tmall.com/item.htm?id=40718263520\r\n"
+           "https://a.m.taobao.com/i40718263519.htm?sourceType=item\r\n"
+           "https://item.taobao.com/item.htm?skuId=5\r\n"
+           "https://shop123.taobao.com/?id=40718263520\r\n"
+        << QStringList{"40718263519", "40718263520", "40718263519"};
     QTest::newRow("no final line end") << "%1\r\n%2" << QStringList{"40718263519", "40718263520"};
     QTest::newRow("unclosed quote costs its own line only")
         << "\"%1,junk\r\n%2\r\n" << QStringList{"40718263519,junk", "40718263520"};

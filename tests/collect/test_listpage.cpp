@@ -103,6 +103,47 @@ class TestListPage : public QObject {
     QCOMPARE(found ? QString(QChar(found)) : QString(), layout);
   }
 
+  // With the address reader, an item whose links hold no id start marker
+  // takes the id of its first item link; items the markers find are read
+  // as before.
+  void walkWithLinks_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("kit form by the markers")
+        << "[A @<a href=\"http://x/item.htm?id=1\">T1:One/T A]" << QStringList{"1=One"};
+    QTest::newRow("protocol-relative with spm first")
+        << "[A @<a href=\"//item.taobao.com/item.htm?spm=a&amp;id=31\">T1:One/T A]"
+        << QStringList{"31=One"};
+    QTest::newRow("https Tmall link")
+        << "[A @<a href='https://detail.tmall.com/item.htm?spm=d&id=32&skuId=9'>T1:Two/T A]"
+        << QStringList{"32=Two"};
+    QTest::newRow("shop link before the item link")
+        << "[A @<a href=\"//shop1.taobao.com/\">x</a><a href=\"//item.taobao.com/"
+           "item.htm?spm=b&amp;id=33\">T1:Three/T A]"
+        << QStringList{"33=Three"};
+    QTest::newRow("skuId alone is no item")
+        << "[A @<a href=\"//item.taobao.com/item.htm?skuId=5\">T1:x/T @<a "
+           "href=\"http://x/item.htm?id=2\">T1:Two/T A]"
+        << QStringList{"2=Two"};
+    QTest::newRow("old and new on one page")
+        << "[A @<a href=\"http://x/item.htm?id=1\">T1:One/T @<a "
+           "href=\"//item.taobao.com/item.htm?spm=c&amp;id=34\">T1:New/T A]"
+        << QStringList{"1=One", "34=New"};
+  }
+  void walkWithLinks() {
+    QFETCH(QString, page);
+    QFETCH(QStringList, items);
+    QStringList params = Params();
+    params[finder::kIdStart] = "item.htm?id=";
+    params[finder::kIdEnd] = "\"";
+    const AddressReaderOptions links;
+    ListPageCursor cursor(page, params, &links);
+    QStringList out;
+    QString id;
+    while (cursor.NextId(&id)) out << id + "=" + cursor.TakeTitle();
+    QCOMPARE(out, items);
+  }
+
   void long_title() {
     const QString title(10000, QChar(u'长'));
     const QStringList items = Walk("[A @id=1|T1:" + title + "/T A]", Params());

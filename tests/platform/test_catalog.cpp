@@ -21,6 +21,7 @@ namespace {
 const QString kDemoPath = QStringLiteral(RIVULO_SOURCE_DIR "/sandbox/catalogs/demo.json");
 const QString kShopA = QStringLiteral("青柠小铺");
 const QString kShopB = QStringLiteral("木棉家居馆");
+const QString kShopToday = QStringLiteral("拾光家居旗舰店");
 
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
@@ -32,7 +33,13 @@ QMap<QString, QString> DemoVariables() {
           {"foreign", "http://127.0.0.1:1002"},
           {"itemhost", "http://127.0.0.1:1003"},
           {"shop:" + kShopA, "http://127.0.0.1:1004"},
-          {"shop:" + kShopB, "http://127.0.0.1:1005"}};
+          {"shop:" + kShopB, "http://127.0.0.1:1005"},
+          {"shop:" + kShopToday, "http://127.0.0.1:1006"},
+          {"picspace_host", "127.0.0.1:1001"},
+          {"foreign_host", "127.0.0.1:1002"},
+          {"itemhost_host", "127.0.0.1:1003"},
+          {"shortlink", "http://127.0.0.1:1007"},
+          {"shortpage", "http://127.0.0.1:1008"}};
 }
 
 }  // namespace
@@ -48,7 +55,7 @@ class TestCatalog : public QObject {
     QVERIFY(!QJsonDocument(c.json).toJson().contains("${"));
 
     QVERIFY(c.items.size() >= 30);
-    QCOMPARE(c.shops.size(), 2);
+    QCOMPARE(c.shops.size(), 3);
     int deleted = 0, food = 0, propPictures = 0, itemLinks = 0, foreign = 0, picspace = 0, sharedItems = 0;
     for (const sandbox::CatalogItem& item : c.items) {
       deleted += item.deleted;
@@ -72,6 +79,15 @@ class TestCatalog : public QObject {
     QVERIFY(foreign >= 3);
     QVERIFY(picspace >= 30);
     QVERIFY(sharedItems >= 3);
+    // The shop written the way shops write today: protocol-relative, lazy,
+    // suffixed and WebP pictures; share codes and short links beside it.
+    QString today;
+    for (const sandbox::CatalogItem* item : c.ShopItems(kShopToday)) today += item->Field("desc");
+    for (const char* form : {"src=\"//127.0.0.1:1001/", "data-ks-lazyload=\"//", "_430x430q90.jpg_.webp",
+                             "/webp/", "//detail.tmall.com/item.htm?spm="})
+      QVERIFY2(today.contains(QLatin1String(form)), form);
+    QVERIFY(!c.json.value("share_codes").toObject().isEmpty());
+    QVERIFY(!c.json.value("short_links").toObject().isEmpty());
     bool childCategory = false;
     for (const auto& category : c.Shop(kShopA)->categories) childCategory = childCategory || category.parentCid != "0";
     QVERIFY(childCategory);

@@ -118,6 +118,33 @@ class TestTopClient : public QObject {
     QCOMPARE(sandbox::GatewaySignature(raw, "helloworld"), std::string("66987CB115214E59E6EC978214934FB8"));
   }
 
+  // The HMAC methods against digests computed apart from the program
+  // (openssl dgst -sha256 -hmac helloworld, and -md5, over the sorted
+  // names and values without the secret).
+  void signatureByMethod_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("signature");
+    QTest::newRow("md5") << "md5" << "66987CB115214E59E6EC978214934FB8";
+    QTest::newRow("hmac") << "hmac" << "D56D7858309C31B6251083A874D48273";
+    QTest::newRow("hmac-sha256")
+        << "hmac-sha256" << "04DB15AD0774D5CFCE2C837DE43E3FCEA9011ED74F3038FB6AB5F3C4CEA119E8";
+  }
+  void signatureByMethod() {
+    QFETCH(QString, method);
+    QFETCH(QString, signature);
+    const QList<std::pair<QString, QString>> params = {
+        {"app_key", "12345678"},        {"fields", "num_iid,title,nick,price,num"},
+        {"format", "json"},             {"method", "taobao.item.seller.get"},
+        {"num_iid", "11223344"},        {"session", "test"},
+        {"sign_method", method},        {"timestamp", "2016-01-01 12:00:00"},
+        {"v", "2.0"}};
+    QCOMPARE(rivulo::TopSign(params, "helloworld", method), signature);
+    std::map<std::string, std::string> raw;
+    for (const auto& [name, value] : params) raw[name.toStdString()] = value.toStdString();
+    QCOMPARE(sandbox::GatewaySignature(raw, "helloworld", method.toStdString()),
+             signature.toStdString());
+  }
+
   void tagValue_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("name");
