@@ -218,7 +218,10 @@ struct Http::Pending {
 
 // Every request goes out with the certificates this object trusts.
 QNetworkReply* Http::Get(const QString& address) {
-  QNetworkRequest request = GetRequest(QUrl(address, QUrl::TolerantMode));
+  return Send(GetRequest(QUrl(address, QUrl::TolerantMode)));
+}
+
+QNetworkReply* Http::Send(QNetworkRequest request) {
   if (tls_) request.setSslConfiguration(*tls_);
   return manager_->get(request);
 }
@@ -536,7 +539,7 @@ Http::LeadAnswer Http::FollowLink(const QString& address, WaitMode mode, int red
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     ++requestsSent_;
-    const std::unique_ptr<QNetworkReply> reply(manager_->get(request));
+    const std::unique_ptr<QNetworkReply> reply(Send(request));
     QByteArray body;
     bool tooLong = false;
     const auto take = [&] { TakeWithin(*reply, body, pageBytes_, tooLong); };

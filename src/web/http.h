@@ -19,6 +19,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 class QSslConfiguration;
 
 namespace rivulo {
@@ -198,6 +199,9 @@ class Http : public QObject {
   void Settle(const std::shared_ptr<Pending>& pending, bool ok, int status, QByteArray body,
               QString failure = {});
   QNetworkReply* Get(const QString& address);
+  // Every request goes out through here, with the certificates this object
+  // trusts.
+  QNetworkReply* Send(QNetworkRequest request);
   void Spool(Pending& pending);
   void StartWaiting();
 

@@ -387,10 +387,14 @@ class TestHttp : public QObject {
     QCOMPARE(http_->DownloadFile(picture, Target("ahead.x")), works ? QString("JPG") : QString());
     QCOMPARE(http_->LastFailure().isEmpty(), works);
     if (!works) QVERIFY(http_->LastFailure().startsWith(QStringLiteral("安全连接失败：")));
+    // A link followed by hand, redirect by redirect, trusts the same.
+    const Http::LeadAnswer lead = http_->FollowLink(secure.Root() + "/redirect", kLongWait, 3);
+    QCOMPARE(lead.ok, works);
+    if (works) QCOMPARE(lead.finalAddress, secure.Root() + "/landing");
     // A refused certificate is not tried again: it is no time-out.
-    QCOMPARE(http_->RequestsSent(), quint64(3));
+    QCOMPARE(http_->RequestsSent(), quint64(works ? 5 : 4));
     // The pages were asked over TLS or not at all.
-    QCOMPARE(secure.RequestCount(), size_t(works ? 3 : 0));
+    QCOMPARE(secure.RequestCount(), size_t(works ? 5 : 0));
     QCOMPARE(server_->RequestCount(), size_t(0));
   }
 
