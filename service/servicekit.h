@@ -36,8 +36,10 @@ struct SiteFile {
 //
 // The site publishes the updater program as "upsoft.jpg". With
 // `signingSecretKey` (an Ed25519 secret key, 64 bytes) it also publishes
-// "upsoft.sig", the updater's detached signature in base64; without one the
-// updater goes out unsigned, and the program refuses to start it.
+// "upsoft.sig", the signed statement naming the program, the version of the
+// variable "version" (which must then be a number) and the updater's digest
+// (update/signature.h); without one the updater goes out unsigned, and the
+// program refuses to start it.
 bool BuildServiceSite(const QMap<QString, QString>& variables, QList<SiteFile>& out,
                       QString* error, const QByteArray& signingSecretKey = {});
 

@@ -175,6 +175,7 @@ bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error,
       {QStringLiteral("--only-picture-space"), &out.onlyPictureSpace},
       {QStringLiteral("--watermark"), &out.watermark},
       {QStringLiteral("--update-check"), &out.updateCheck},
+      {QStringLiteral("--update"), &out.update},
   };
 
   for (int i = 0; i < args.size(); ++i) {
@@ -217,7 +218,9 @@ bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error,
     }
   }
 
-  if (out.help || out.updateCheck) return true;
+  if (out.updateCheck && out.update)
+    return fail(QStringLiteral("give --update or --update-check, not both"));
+  if (out.help || out.updateCheck || out.update) return true;
   if (!out.ownCategories.isEmpty() && !out.ownShop)
     return fail(QStringLiteral("--own-categories needs --own-shop"));
   if (out.sources.isEmpty())
@@ -319,6 +322,10 @@ QString CliUsage() {
       "Other:\n"
       "  --update-check        print the published version and whether it is newer, and\n"
       "                        exit (0, or 4 when no version could be read)\n"
+      "  --update              软件升级 without a window: read the published version,\n"
+      "                        download and verify the updater, start it and exit (0 when\n"
+      "                        it started, 4 when no version could be read, 5 when the\n"
+      "                        updater was refused, the reason on standard error)\n"
       "  --app-dir DIR         the application folder (rivulo.ini and the working files);\n"
       "                        default: $RIVULO_APP_DIR, else the folder of this program,\n"
       "                        or for an installed copy the per-user data folder\n"
@@ -327,16 +334,19 @@ QString CliUsage() {
       "\n"
       "Status lines go to standard output (on a terminal as a progress bar); the texts the\n"
       "window shows in message boxes go to standard error. Questions are answered with\n"
-      "Cancel (no self-update).\n"
+      "Cancel (no self-update; only --update answers OK to its own question).\n"
       "\n"
       "Exit status:\n"
-      "  0  every item was exported and nothing was lost\n"
+      "  0  every item was exported and nothing was lost (--update: the updater started)\n"
       "  1  some items went to the failure list (未下载成功的商品网址.txt in the picture folder),\n"
       "     some pictures were not stored (未下载成功的图片.txt), some shop list pages could not\n"
       "     be read (未读取成功的列表页.txt), or items went to an overflow file (超出的网址.txt)\n"
       "  2  usage or settings error, or the export stopped before its first item (a CSV\n"
       "     file or picture folder that cannot be made)\n"
-      "  3  no App credential works (淘宝APP参数错误！！)\n");
+      "  3  no App credential works (淘宝APP参数错误！！)\n"
+      "  4  --update-check, --update: no published version could be read\n"
+      "  5  --update: the updater was refused (not signed for the published version, not\n"
+      "     newer than or equal to this program's, altered, too large, not downloaded, ...)\n");
 }
 
 }  // namespace rivulo

@@ -54,6 +54,9 @@ struct CliOptions {
   QStringList ownCategories;
   // Prints the published version and whether it is newer; nothing else runs.
   bool updateCheck = false;
+  // "软件升级" without a window: the updater of the published version is
+  // downloaded, verified and started; nothing else runs.
+  bool update = false;
 };
 
 // Parses the arguments after the program name. Options take their value as

@@ -41,12 +41,12 @@ void CliUi::Message(const QString& text) {
 
 bool CliUi::Confirm(const QString& text) {
   // A command must not start the self-update or anything else a question
-  // offers: every question is declined.
+  // offers unless it was asked to: every other question is declined.
   EndProgress();
   HeadlessPrompts::Confirm(text);
-  err_(text + QStringLiteral(" [Cancel]\n"));
+  err_(text + (answerOk_ ? QStringLiteral(" [OK]\n") : QStringLiteral(" [Cancel]\n")));
   confirmations.clear();
-  return false;
+  return answerOk_;
 }
 
 QString CliUi::OpenFileName(const QString&) { return QString(); }

@@ -2,9 +2,10 @@
 // two text streams. Status lines go to the output stream, on a terminal as
 // one progress line redrawn in place with a bar over the items of the
 // export, elsewhere each distinct line once; message box texts go to the
-// error stream with the same text. Questions are answered with Cancel and
-// file dialogs are cancelled: the command names its files itself. It names
-// no control: the command builds its requests and options itself.
+// error stream with the same text. Questions are answered with Cancel (OK
+// only when the command is asked to update) and file dialogs are
+// cancelled: the command names its files itself. It names no control: the
+// command builds its requests and options itself.
 #pragma once
 
 #include <functional>
@@ -19,6 +20,10 @@ class CliUi : public HeadlessPrompts {
 
   // `terminal`: the output stream is a terminal `width` columns wide.
   CliUi(Sink out, Sink err, bool terminal, int width = 80);
+
+  // Questions are answered with OK from now on (the command's --update,
+  // whose question is what its user asked for).
+  void AnswerOk() { answerOk_ = true; }
 
   void Message(const QString& text) override;
   bool Confirm(const QString& text) override;
@@ -40,6 +45,7 @@ class CliUi : public HeadlessPrompts {
   Sink err_;
   bool terminal_;
   int width_;
+  bool answerOk_ = false;
   bool lineOpen_ = false;  // a progress line is drawn and not ended
   QString lastStatus_;
 };

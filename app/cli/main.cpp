@@ -3,7 +3,7 @@
 // sources in the order given, queries the own shop when asked, and runs the
 // export with the options of its command line; it writes the same files, and
 // takes its exit status from what the actions report. --update-check only
-// reads the published version.
+// reads the published version; --update runs "软件升级" and nothing else.
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -35,6 +35,7 @@ enum Exit {
   kUsage = 2,
   kNoCredential = 3,
   kNoPublishedVersion = 4,
+  kUpdaterRefused = 5,
   kGoOn = -1,
 };
 
@@ -102,6 +103,36 @@ int PrintUpdateCheck(const QString& folder) {
                     .arg(published.text, installed,
                          published.newer ? QStringLiteral("newer") : QStringLiteral("not newer")));
   return kAllExported;
+}
+
+// "软件升级" without a window: the question is answered with OK, and the
+// updater of the published version is made sure of, verified and started.
+// The command then ends, as the window closes.
+int RunUpdate(const QString& folder) {
+  const rivulo::Config config = rivulo::Config::Load(folder);
+  rivulo::Http http(config);
+  rivulo::CliUi ui([](const QString& text) { Write(stdout, text); },
+                   [](const QString& text) { Write(stderr, text); }, false);
+  ui.AnswerOk();
+  rivulo::UpdateContext update{http, config, folder, ui, rivulo::StartDetachedProgram};
+  const rivulo::PublishedVersion published = rivulo::FetchPublishedVersion(update);
+  if (published.text.isEmpty()) {
+    Write(stderr,
+          QStringLiteral("rivulo-cli: no published version (no answer, or not a number)\n"));
+    return kNoPublishedVersion;
+  }
+  const rivulo::UpdateCheck check = rivulo::OfferUpdateOnRequest(update, published);
+  if (check.decision == rivulo::UpdateDecision::Started) {
+    Write(stdout, QStringLiteral("updater of version %1 started: %2\n")
+                      .arg(published.text, check.updater.program));
+    return kAllExported;
+  }
+  const QString reason =
+      check.decision == rivulo::UpdateDecision::Unavailable
+          ? QStringLiteral("no publisher key: update/public_key is empty or not a key")
+          : check.updater.reason;
+  Write(stderr, QStringLiteral("rivulo-cli: updater refused: ") + reason + QLatin1Char('\n'));
+  return kUpdaterRefused;
 }
 
 // The own-shop query and the category import by name; what they find
@@ -184,6 +215,7 @@ int main(int argc, char** argv) {
   folder = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
   if (!rivulo::CheckApplicationFolder(folder, &error)) return Usage(error);
   if (options.updateCheck) return PrintUpdateCheck(folder);
+  if (options.update) return RunUpdate(folder);
   if (!CheckCsvPath(options.csvPath, &error)) return Usage(error);
   if (!CheckImportFiles(options.sources, &error)) return Usage(error);
   rivulo::SetApplicationFolder(folder);

@@ -1,7 +1,8 @@
 // rivulo-service-kit [--new-signing-key FILE] [--out DIR [--var NAME=VALUE]...
 //                    [--signing-key FILE]]
-// Writes the companion web service's static site into DIR, the updater
-// signed with the key of FILE; makes a signing key pair.
+// Writes the companion web service's static site into DIR, the updater's
+// statement (program, version, digest) signed with the key of FILE; makes a
+// signing key pair.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,8 @@
 
 #include "servicekit.h"
 #include "update/signature.h"
+#include "update/update.h"
+#include "web/text.h"
 
 namespace {
 
@@ -119,7 +122,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   QTextStream(stdout) << "site written to " << QDir(parser.value(out)).absolutePath() << "\n";
+  QMap<QString, QString> resolved;
   if (secretKey.isEmpty())
     QTextStream(stdout) << "the updater is published unsigned: programs refuse to start it\n";
+  else if (servicekit::ResolveVariables(variables, resolved, &error))
+    QTextStream(stdout) << "the updater is signed as version "
+                        << rivulo::VersionText(rivulo::NumberValue(
+                               resolved.value(QStringLiteral("version")).trimmed()))
+                        << " of " << rivulo::kUpdaterProgramName << "\n";
   return 0;
 }

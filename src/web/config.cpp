@@ -94,6 +94,9 @@ const QMap<QString, QString>& Config::Defaults() {
       // updater's signature must verify with; empty refuses every update.
       {QStringLiteral("update/public_key"), QString()},
       {QStringLiteral("update/max_updater_bytes"), QStringLiteral("67108864")},
+      // Where the verified updater is copied (into a new folder of mode 0700)
+      // and started from; empty: the system's temporary folder.
+      {QStringLiteral("update/copy_folder"), QString()},
   };
   return kDefaults;
 }

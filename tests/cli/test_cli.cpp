@@ -20,8 +20,10 @@
 #include "export/run.h"
 #include "front/control_actions.h"
 #include "front/headless_ui.h"
+#include "server.h"
 #include "servicekit.h"
 #include "shell/startup.h"
+#include "update/signature.h"
 #include "web/files.h"
 #include "web/http.h"
 #include "web/text.h"
@@ -268,6 +270,62 @@ class TestCli : public QObject {
     const Run run = Cli(CliArgs({"--update-check"}));
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QString("published 3.8, installed 3.8: not newer\n"));
+  }
+
+  // "软件升级" without a window, against the world that publishes this
+  // program's version: the forced reinstall starts the verified updater
+  // (0), no version read gives 4, a refused updater 5 with the reason.
+  void update_data() {
+    QTest::addColumn<QString>("primary");  // "": the world's; "empty": a host with no pages
+    QTest::addColumn<QString>("key");      // "": the world's; "none": no key
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("started") << QString() << QString() << 0 << QStringLiteral("started");
+    QTest::newRow("no version") << QStringLiteral("empty") << QString() << 4
+                                << QStringLiteral("no published version");
+    QTest::newRow("another publisher's key")
+        << QString() << QString::fromLatin1(rivulo::NewSigningKeys().publicKey.toBase64()) << 5
+        << QStringLiteral("does not verify");
+    QTest::newRow("no key") << QString() << QStringLiteral("none") << 5
+                            << QStringLiteral("update/public_key");
+  }
+  void update() {
+    QFETCH(QString, primary);
+    QFETCH(QString, key);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    sandbox::LoopbackServer empty;
+    QVERIFY(empty.Start());
+    QTemporaryDir app;
+    QTemporaryDir copies;
+    QMap<QString, QString> settings = kWaits;
+    settings.insert("update/copy_folder", copies.path());
+    QString error;
+    QVERIFY2(world_.WriteIni(app.path(), &error, settings), qPrintable(error));
+    QSettings ini(app.filePath("rivulo.ini"), QSettings::IniFormat);
+    if (primary == "empty") ini.setValue("service/primary", empty.Root());
+    if (key == "none")
+      ini.setValue("update/public_key", QString());
+    else if (!key.isEmpty())
+      ini.setValue("update/public_key", key);
+    ini.sync();
+
+    const Run run = RunProgram(RIVULO_CLI, {"--app-dir", app.path(), "--update"});
+    QVERIFY2(run.exitCode == exitCode, qPrintable(run.out + run.err));
+    QVERIFY2((exitCode == 0 ? run.out : run.err).contains(said), qPrintable(run.out + run.err));
+    QStringList copied;
+    QDirIterator it(copies.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) copied << it.next();
+    if (exitCode != 0) {
+      QVERIFY(copied.isEmpty());
+      QVERIFY(!QFileInfo::exists(app.filePath("upsoft.exe")));
+      return;
+    }
+    // The verified copy of the world's updater ran in the application folder.
+    QCOMPARE(copied.size(), 1);
+    QCOMPARE(ReadAll(copied.front()), servicekit::UpdaterProgram());
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(app.filePath("upsoft-ran.txt")).startsWith("upsoft ran"),
+                             60000);
   }
 
   // An import and an item in the order given; the deleted item goes to the

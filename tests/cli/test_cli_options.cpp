@@ -94,7 +94,7 @@ class TestCliOptions : public QObject {
                                "--price-percent", "--decimals", "--stock", "--replace", "--remove-links",
                                "--no-desc-pictures", "--only-picture-space", "--watermark", "--postage-id",
                                "--location", "--seller-cids", "--seller-nick", "--own-shop",
-                               "--own-categories", "--update-check", "--app-dir", "Exit status"})
+                               "--own-categories", "--update-check", "--update", "--app-dir", "Exit status"})
       // clang-format on
       QVERIFY2(CliUsage().contains(QLatin1String(option)), option);
   }
@@ -106,6 +106,11 @@ class TestCliOptions : public QObject {
     QString error;
     QVERIFY2(ParseCliArguments({"--update-check"}, o, &error), qPrintable(error));
     QVERIFY(o.updateCheck);
+    CliOptions update;
+    QVERIFY2(ParseCliArguments({"--update"}, update, &error), qPrintable(error));
+    QVERIFY(update.update && !update.updateCheck);
+    CliOptions both;
+    QVERIFY(!ParseCliArguments({"--update", "--update-check"}, both, &error));
     QVERIFY2(ParseCliArguments({"--item", "http://i?id=1", "--layout", "4x", "--csv", "o.csv",
                                 "--own-shop", "my shop", "--own-categories", "女装,,T恤"},
                                o, &error),

@@ -391,15 +391,35 @@ class TestServiceKit : public QObject {
     QProcess sign;
     sign.start(QStringLiteral(RIVULO_SERVICE_KIT_TOOL),
                {QStringLiteral("--out"), out.filePath(QStringLiteral("site")),
-                QStringLiteral("--signing-key"), keyFile});
+                QStringLiteral("--signing-key"), keyFile, QStringLiteral("--var"),
+                QStringLiteral("version=3.86")});
     QVERIFY(sign.waitForFinished(30000));
     QCOMPARE(sign.exitCode(), 0);
     const QString velmora = out.filePath(QStringLiteral("site/soft/velmora/"));
     const QByteArray updater = ReadBytes(velmora + QStringLiteral("upsoft.jpg"));
     QCOMPARE(updater, servicekit::UpdaterProgram());
-    const QByteArray signature = FromBase64Text(ReadBytes(velmora + QStringLiteral("upsoft.sig")));
-    QVERIFY(VerifyDetached(updater, signature, publicKey));
-    QVERIFY(!VerifyDetached(updater + "\n", signature, publicKey));
+    // The statement names the program, the version as the program reads
+    // s_ver.txt, and the digest of the published updater.
+    UpdaterStatement statement;
+    QCOMPARE(VerifyUpdaterStatement(ReadBytes(velmora + QStringLiteral("upsoft.sig")), publicKey,
+                                    statement),
+             StatementCheck::Valid);
+    QCOMPARE(statement.program, kUpdaterProgramName);
+    QCOMPARE(statement.version, QStringLiteral("3.9"));
+    QCOMPARE(statement.digest, UpdaterDigest(updater));
+    QCOMPARE(ReadBytes(velmora + QStringLiteral("s_ver.txt")), QByteArray("3.86"));
+  }
+
+  // A signed updater names a version: a version that is no number stops
+  // the generation.
+  void signingNeedsANumericVersion() {
+    QMap<QString, QString> variables = variables_;
+    variables.insert(QStringLiteral("version"), QStringLiteral("v3.9"));
+    QList<servicekit::SiteFile> files;
+    QString error;
+    QVERIFY(!servicekit::BuildServiceSite(variables, files, &error, NewSigningKeys().secretKey));
+    QVERIFY2(error.contains(QStringLiteral("version")), qPrintable(error));
+    QVERIFY(servicekit::BuildServiceSite(variables, files, &error));
   }
 
   // Without a key the updater goes out unsigned; a key that is none stops

@@ -279,13 +279,22 @@ class TestWindowActions : public QObject {
       return true;
     };
     QStringList started;
-    window_->context().startProgram = [&](const QString& program, const QString&) {
-      started << program;
+    QByteArray startedBytes;
+    window_->context().startProgram = [&](const QString& program, const QString& folder) {
+      started << folder;
+      QFile file(program);
+      if (file.open(QIODevice::ReadOnly)) startedBytes = file.readAll();
+      QFile::remove(program);
+      QDir().rmdir(QFileInfo(program).absolutePath());
       return true;
     };
     Click("Command5");
     QCOMPARE(questions, QStringList{"现在已是最新版本：3.8，是否需要强制升级？"});
-    QCOMPARE(started, QStringList{JoinPath(app_.path(), "upsoft.exe")});
+    // The verified copy of the world's updater, started in the application folder.
+    QCOMPARE(started, QStringList{app_.path()});
+    QFile kept(JoinPath(app_.path(), "upsoft.exe"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(startedBytes, kept.readAll());
     QVERIFY(messages_.isEmpty());
     QVERIFY(!window_->isVisible());
   }
