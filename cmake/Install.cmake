@@ -130,10 +130,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 # The libraries the programs link, found by dpkg-shlibdeps (with the browser
 # engine's helper process, which its library names), and what they load at
-# run time: Qt's Chinese texts, a font with the Chinese characters and the
-# windowing plug-ins.
+# run time: Qt's Chinese texts, a font with the Chinese characters, the
+# windowing plug-ins and the picture plug-ins that read WebP (pictures that
+# hosts send as WebP are stored as JPEG).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-translations-l10n, fonts-wqy-microhei, qt6-qpa-plugins")
+    "qt6-translations-l10n, fonts-wqy-microhei, qt6-qpa-plugins, qt6-image-formats-plugins")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -138,7 +138,11 @@ QByteArray EncodeWithQt(const Drawing& d, const char* format) {
 const char* FormatOf(const QString& path) {
   const QString lower = path.toLower();
   if (lower.endsWith(QLatin1String(".webp"))) return "webp";
-  const bool webpFolder = lower.contains(QLatin1String("/webp/"));
+  // Today's picture hosts send WebP under any picture name: any picture name
+  // in a "/webp/" folder, and a file name holding "webpbody".
+  const bool webpFolder = lower.contains(QLatin1String("/webp/")) ||
+                          lower.mid(lower.lastIndexOf(QLatin1Char('/')) + 1)
+                              .contains(QLatin1String("webpbody"));
   if (lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg")))
     return webpFolder ? "webp" : "jpg";
   if (lower.endsWith(QLatin1String(".gif"))) return webpFolder ? "webp" : "gif";

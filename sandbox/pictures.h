@@ -2,12 +2,14 @@
 // always gives the same bytes and no picture files need to be kept.
 //
 // The extension picks the format (.jpg/.jpeg JPEG, .gif GIF, .png PNG, .bmp
-// BMP, .webp WebP, case ignored; any picture name in a "/webp/" folder
-// answers WebP, as servers send WebP under the names pages ask for); a name holding WIDTHxHEIGHT (e.g. "shoe_800x600.jpg")
-// picks the size, otherwise the size is drawn from the path. Paths holding
-// "broken" answer an HTML page instead of a picture; paths without a picture
-// extension answer 404. The query is ignored. The marketplace's 16x16
-// placeholder picture, kPlaceholderPicturePath, answers a 16x16 PNG.
+// BMP, .webp WebP, case ignored; any picture name in a "/webp/" folder, or
+// whose file name holds "webpbody", answers WebP, as servers send WebP under
+// the names pages ask for); a name holding WIDTHxHEIGHT (e.g.
+// "shoe_800x600.jpg") picks the size, otherwise the size is drawn from the
+// path. Paths holding "broken" answer an HTML page instead of a picture;
+// paths without a picture extension answer 404. The query is ignored. The
+// marketplace's 16x16 placeholder picture, kPlaceholderPicturePath, answers
+// a 16x16 PNG.
 #pragma once
 
 #include <QByteArray>

@@ -5,10 +5,21 @@
 #include <sstream>
 #include <string_view>
 
+#include "tls.h"
+
 namespace sandbox {
 
-LoopbackServer::LoopbackServer(int port)
-    : server_(std::make_unique<httplib::Server>()), wantedPort_(port) {
+namespace {
+
+std::unique_ptr<httplib::Server> NewServer(const TlsAuthority* tls) {
+  if (!tls) return std::make_unique<httplib::Server>();
+  return std::make_unique<httplib::SSLServer>(tls->ServerCertificate(), tls->ServerKey());
+}
+
+}  // namespace
+
+LoopbackServer::LoopbackServer(int port, const TlsAuthority* tls)
+    : server_(NewServer(tls)), wantedPort_(port), tls_(tls != nullptr) {
   server_->new_task_queue = [] { return new httplib::ThreadPool(8); };
   // Keep-alive connections would hold the pool's threads; each request of
   // the client stands on its own anyway.
@@ -159,6 +170,8 @@ void LoopbackServer::Dispatch(const httplib::Request& req, httplib::Response& re
 
 bool LoopbackServer::Start() {
   if (thread_.joinable()) return true;
+  // A TLS server without its certificate cannot answer anyone.
+  if (!server_->is_valid()) return false;
   if (wantedPort_ > 0) {
     if (!server_->bind_to_port("127.0.0.1", wantedPort_)) return false;
     port_ = wantedPort_;
@@ -188,7 +201,10 @@ void LoopbackServer::Stop() {
   }
 }
 
-QString LoopbackServer::Root() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+QString LoopbackServer::Root() const {
+  return (tls_ ? QStringLiteral("https://127.0.0.1:%1") : QStringLiteral("http://127.0.0.1:%1"))
+      .arg(port_);
+}
 
 void LoopbackServer::SetFault(const std::string& pathPrefix, const Fault& fault) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -25,6 +25,8 @@ struct Response;
 
 namespace sandbox {
 
+class TlsAuthority;
+
 // What a request looked like on the wire.
 struct SeenRequest {
   std::string method;
@@ -61,8 +63,10 @@ bool FailsAtRate(const Fault& fault, const std::string& path, int call);
 
 class LoopbackServer {
  public:
-  // Binds 127.0.0.1 on a free port (or `port` when not 0).
-  explicit LoopbackServer(int port = 0);
+  // Binds 127.0.0.1 on a free port (or `port` when not 0). With `tls` the
+  // host serves https with the authority's server certificate (which must
+  // outlive the server).
+  explicit LoopbackServer(int port = 0, const TlsAuthority* tls = nullptr);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -80,8 +84,9 @@ class LoopbackServer {
   void Stop();
 
   int Port() const { return port_; }
-  // "http://127.0.0.1:PORT"
+  // "http://127.0.0.1:PORT", or "https://127.0.0.1:PORT" when serving TLS
   QString Root() const;
+  bool Tls() const { return tls_; }
 
   // Faults, by path prefix ("" for every route). Safe to change while serving.
   void SetFault(const std::string& pathPrefix, const Fault& fault);
@@ -108,6 +113,7 @@ class LoopbackServer {
   std::thread thread_;
   int port_ = 0;
   int wantedPort_ = 0;
+  bool tls_ = false;
   Handler fallback_;
   mutable std::mutex mutex_;
   std::vector<SeenRequest> seen_;

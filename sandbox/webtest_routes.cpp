@@ -85,6 +85,8 @@ QByteArray WebTestPicture(const QString& kind) {
   if (kind == QLatin1String("BMP")) return Encoded(Sample(), "BMP");
   if (kind == QLatin1String("PNG")) return Encoded(Sample(), "PNG");
   if (kind == QLatin1String("ICO")) return SmallIcon();
+  // Empty where Qt has no WebP writer.
+  if (kind == QLatin1String("WEBP")) return Encoded(Sample(), "WEBP");
   return QByteArray();
 }
 
@@ -173,9 +175,14 @@ void RegisterWebTestRoutes(LoopbackServer& server) {
     const char* kind;
     const char* type;
   } pictures[] = {
-      {"/pictures/photo.jpg", "JPG", "image/jpeg"}, {"/pictures/anim.gif", "GIF", "image/gif"},
-      {"/pictures/plain.bmp", "BMP", "image/bmp"},  {"/pictures/image.png", "PNG", "image/png"},
+      {"/pictures/photo.jpg", "JPG", "image/jpeg"},
+      {"/pictures/anim.gif", "GIF", "image/gif"},
+      {"/pictures/plain.bmp", "BMP", "image/bmp"},
+      {"/pictures/image.png", "PNG", "image/png"},
       {"/pictures/icon.ico", "ICO", "image/x-icon"},
+      // What today's picture hosts send: WebP, also under a ".jpg" name.
+      {"/pictures/photo.webp", "WEBP", "image/webp"},
+      {"/pictures/webp.jpg", "WEBP", "image/webp"},
   };
   for (const auto& picture : pictures) {
     const std::string body = Bytes(WebTestPicture(QString::fromLatin1(picture.kind)));

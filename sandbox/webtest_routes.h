@@ -20,6 +20,8 @@
 //   /landing               a small page
 //   /pictures/photo.jpg, anim.gif, plain.bmp, image.png, icon.ico
 //                          WebTestPicture("JPG"), ("GIF"), ("BMP"), ("PNG"), ("ICO")
+//   /pictures/photo.webp, webp.jpg
+//                          WebTestPicture("WEBP"), a WebP body under either name
 //   /pictures/page.html    an HTML page (no picture)
 //
 // A slow or silent answer holds one of the host's few worker threads until
@@ -38,8 +40,8 @@ namespace sandbox {
 QString WebTestPageText();
 // The body of the /status routes.
 QString WebTestErrorText();
-// The bytes served for a picture kind "JPG", "GIF", "BMP", "PNG" or "ICO";
-// empty for anything else.
+// The bytes served for a picture kind "JPG", "GIF", "BMP", "PNG", "ICO" or
+// "WEBP" (empty where Qt writes no WebP); empty for anything else.
 QByteArray WebTestPicture(const QString& kind);
 // The HTML body of /pictures/page.html.
 QByteArray WebTestHtmlBody();

@@ -15,6 +15,7 @@
 #include "servicekit.h"
 #include "shops.h"
 #include "static_site.h"
+#include "tls.h"
 #include "update/signature.h"
 #include "web/files.h"
 #include "web/text.h"
@@ -39,7 +40,9 @@ const QString kShopPrefix = QStringLiteral("shop:");
 constexpr int kBindAttempts = 5;
 
 QString HostPort(int port) { return QStringLiteral("127.0.0.1:%1").arg(port); }
-QString RootOf(int port) { return QStringLiteral("http://") + HostPort(port); }
+QString RootOf(int port, bool tls) {
+  return (tls ? QStringLiteral("https://") : QStringLiteral("http://")) + HostPort(port);
+}
 
 void Fail(QString* error, const QString& text) {
   if (error) *error = text;
@@ -117,6 +120,22 @@ bool World::Start(const WorldOptions& options, QString* error) {
     Fail(error, where + QStringLiteral(": ") + problem);
     return false;
   }
+  // One authority for every host of this start.
+  if (options.tls) {
+    tls_ = TlsAuthority::Make();
+    tlsFolder_ = std::make_unique<QTemporaryDir>();
+    caFile_ =
+        tlsFolder_->isValid() ? tlsFolder_->filePath(QStringLiteral("sandbox-ca.pem")) : QString();
+    QFile ca(caFile_);
+    if (!tls_ || caFile_.isEmpty() || !ca.open(QIODevice::WriteOnly) ||
+        ca.write(tls_->CaPem()) != tls_->CaPem().size() || !ca.flush()) {
+      Fail(error, QStringLiteral("cannot make the certificate authority"));
+      Stop();
+      return false;
+    }
+  }
+  const bool tls = options.tls;
+  const auto RootOf = [tls](int port) { return sandbox::RootOf(port, tls); };
   QStringList names = {kPrimary, kMirror, kGateway, kItems, kPicspace, kForeign, kSearch,
                        kShortLink, kShortPage};
   for (const CatalogShop& shop : probe.shops) names.append(kShopPrefix + shop.nick);
@@ -153,7 +172,8 @@ bool World::Start(const WorldOptions& options, QString* error) {
       Fail(error, where + QStringLiteral(": ") + problem);
       return false;
     }
-    testItem_ = rivulo::ItemPageAddress(TestItemId(catalog_), HostPort(port[kItems]));
+    testItem_ = rivulo::ItemPageAddress(TestItemId(catalog_),
+                                        tls ? RootOf(port[kItems]) : HostPort(port[kItems]));
 
     kitVariables_ = catalogVariables_;
     kitVariables_[QStringLiteral("primary")] = RootOf(port[kPrimary]);
@@ -187,7 +207,7 @@ bool World::Start(const WorldOptions& options, QString* error) {
 
     hosts_.clear();
     for (const QString& name : names) {
-      auto server = std::make_unique<LoopbackServer>(port[name]);
+      auto server = std::make_unique<LoopbackServer>(port[name], tls_.get());
       // Without SO_REUSEPORT a port someone else took makes the bind fail
       // instead of sharing the port.
       server->Raw().set_socket_options([](socket_t sock) {
@@ -233,6 +253,9 @@ void World::Stop() {
   hosts_.clear();
   gateway_.reset();
   site_.reset();
+  tls_.reset();
+  tlsFolder_.reset();
+  caFile_.clear();
   running_ = false;
 }
 
@@ -240,7 +263,11 @@ rivulo::Config World::Settings(const QMap<QString, QString>& overrides) const {
   rivulo::Config config;
   config.Set(QStringLiteral("service/primary"), Primary().Root());
   config.Set(QStringLiteral("service/mirror"), Mirror().Root());
-  config.Set(QStringLiteral("web/item_host"), HostPort(Items().Port()));
+  // With TLS the item host carries its scheme, and the program trusts the
+  // world's authority.
+  config.Set(QStringLiteral("web/item_host"),
+             Items().Tls() ? Items().Root() : HostPort(Items().Port()));
+  if (!caFile_.isEmpty()) config.Set(QStringLiteral("web/ca_file"), caFile_);
   config.Set(QStringLiteral("export/placeholder_host"), HostPort(PictureSpace().Port()));
   config.Set(QStringLiteral("update/public_key"), updatePublicKey_);
   // The short-link hosts and the shops are loopback ports the address
@@ -270,12 +297,26 @@ bool World::WriteIni(const QString& appDir, QString* error,
   }
   const QString path = rivulo::JoinPath(QDir::toNativeSeparators(folder.absoluteFilePath()),
                                         QStringLiteral("rivulo.ini"));
-  if (!Settings(overrides).Save(path)) {
+  QMap<QString, QString> written = overrides;
+  if (tls_ && !overrides.contains(QStringLiteral("web/ca_file"))) {
+    const QString caPath = rivulo::JoinPath(QDir::toNativeSeparators(folder.absoluteFilePath()),
+                                            QStringLiteral("sandbox-ca.pem"));
+    QFile ca(caPath);
+    if (!ca.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        ca.write(tls_->CaPem()) != tls_->CaPem().size() || !ca.flush()) {
+      Fail(error, QStringLiteral("cannot write \"%1\"").arg(caPath));
+      return false;
+    }
+    written[QStringLiteral("web/ca_file")] = caPath;
+  }
+  if (!Settings(written).Save(path)) {
     Fail(error, QStringLiteral("cannot write \"%1\"").arg(path));
     return false;
   }
   return true;
 }
+
+QByteArray World::CaPem() const { return tls_ ? tls_->CaPem() : QByteArray(); }
 
 LoopbackServer* World::Server(const QString& name) const {
   for (const Host& host : hosts_)

@@ -36,6 +36,7 @@ class QTemporaryDir;
 namespace sandbox {
 
 class Gateway;
+class TlsAuthority;
 
 struct WorldOptions {
   QString catalogPath;     // the catalog file, or
@@ -47,6 +48,9 @@ struct WorldOptions {
   // Service kit variables that replace the kit's defaults, the world's own
   // and those of the catalog's "kit_variables" object.
   QMap<QString, QString> kitVariables;
+  // Every host serves https with a certificate authority made at start
+  // (CaPem); every address the world hands out is https.
+  bool tls = false;
 };
 
 // A fault for the routes of one host, or of every host ("*").
@@ -83,8 +87,9 @@ class World {
   // host, placeholder host; `overrides` (such as short waits for tests)
   // win over them.
   rivulo::Config Settings(const QMap<QString, QString>& overrides = {}) const;
-  // Writes Settings(overrides) as "<appDir>/rivulo.ini"; nothing else is
-  // written into appDir.
+  // Writes Settings(overrides) as "<appDir>/rivulo.ini"; with TLS the
+  // authority's certificate goes beside it as "sandbox-ca.pem", which
+  // web/ca_file names. Nothing else is written into appDir.
   bool WriteIni(const QString& appDir, QString* error = nullptr,
                 const QMap<QString, QString>& overrides = {}) const;
 
@@ -118,6 +123,11 @@ class World {
   QString UpdatePublicKey() const { return updatePublicKey_; }
   const QByteArray& UpdateSecretKey() const { return updateSecretKey_; }
 
+  // With TLS: the authority's certificate (PEM) and a file of it that
+  // Settings() names in web/ca_file; "" without.
+  QByteArray CaPem() const;
+  QString CaFile() const { return caFile_; }
+
   // Requests seen by every host together.
   size_t RequestCount() const;
   void ClearRequests();
@@ -136,6 +146,9 @@ class World {
   std::vector<Host> hosts_;
   std::unique_ptr<QTemporaryDir> site_;
   std::unique_ptr<Gateway> gateway_;
+  std::unique_ptr<TlsAuthority> tls_;
+  std::unique_ptr<QTemporaryDir> tlsFolder_;
+  QString caFile_;
   Catalog catalog_;
   QMap<QString, QString> catalogVariables_;
   QMap<QString, QString> kitVariables_;

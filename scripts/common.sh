@@ -6,7 +6,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
 PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-webengine-dev libcpp-httplib-dev libsodium-dev
-          qt6-translations-l10n qt6-image-formats-plugins fonts-wqy-microhei xvfb xauth)
+          libssl-dev qt6-translations-l10n qt6-image-formats-plugins fonts-wqy-microhei xvfb xauth)
 
 install_missing() {
   local missing=()

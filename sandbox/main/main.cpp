@@ -1,7 +1,7 @@
 // rivulo-sandbox: serves the offline world of one catalog until it is told
 // to stop, and points an application folder at it.
 //
-//   rivulo-sandbox --catalog FILE --app-dir DIR [--latency-ms N] [--fault SPEC]...
+//   rivulo-sandbox --catalog FILE --app-dir DIR [--tls] [--latency-ms N] [--fault SPEC]...
 //
 // Prints "ready" on standard output once every host serves (and the hosts'
 // addresses on standard error); stops cleanly on SIGTERM or SIGINT and
@@ -27,7 +27,8 @@ namespace {
 constexpr int kBadInput = 2;
 
 const char kUsage[] =
-    "Usage: rivulo-sandbox --catalog FILE --app-dir DIR [--latency-ms N] [--fault SPEC]...\n"
+    "Usage: rivulo-sandbox --catalog FILE --app-dir DIR [--tls] [--latency-ms N] [--fault "
+    "SPEC]...\n"
     "\n"
     "Serves the offline world of a catalog on loopback ports: the companion web\n"
     "service (primary and mirror), the open-platform gateway, the item host, one\n"
@@ -39,6 +40,8 @@ const char kUsage[] =
     "\n"
     "  --catalog FILE    the catalog (JSON, see docs/sandbox.md)\n"
     "  --app-dir DIR     the application folder to point at the world (must exist)\n"
+    "  --tls             serve every host over https, with a certificate authority made\n"
+    "                    at start and written as DIR/sandbox-ca.pem (web/ca_file)\n"
     "  --latency-ms N    delay every answer of every host by N milliseconds\n"
     "  --fault SPEC      misbehave: HOST/PREFIX:kind=value[,kind=value][;...] with HOST\n"
     "                    primary, mirror, gateway, items, picspace, foreign, search,\n"
@@ -61,6 +64,7 @@ int BadInput(const QString& text) {
 
 struct Options {
   bool help = false;
+  bool tls = false;
   QString catalog;
   QString appDir;
   long long latencyMs = 0;
@@ -74,6 +78,10 @@ bool Parse(const QStringList& args, Options& out, QString* error) {
     bool inlineValue = false;
     if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
       out.help = true;
+      continue;
+    }
+    if (name == QLatin1String("--tls")) {
+      out.tls = true;
       continue;
     }
     const qsizetype eq = name.indexOf(QLatin1Char('='));
@@ -165,6 +173,7 @@ int main(int argc, char** argv) {
   worldOptions.catalogPath = options.catalog;
   worldOptions.latency = std::chrono::milliseconds(options.latencyMs);
   worldOptions.faults = options.faults.join(QLatin1Char(';'));
+  worldOptions.tls = options.tls;
   sandbox::World world;
   if (!world.Start(worldOptions, &error)) return BadInput(error);
   if (!world.WriteIni(options.appDir, &error)) {

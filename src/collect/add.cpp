@@ -392,7 +392,11 @@ AddResult CollectAddresses(AppContext& ctx, const AddRequest& request,
 
   // A shop may lead only a browser to its list: the walk resolves such
   // pages with the browser engine.
-  if (!ctx.http.HasResolverFactory()) ctx.http.SetResolverFactory(MakeBrowserResolver);
+  // The engine trusts the certificates the program's fetches trust.
+  if (!ctx.http.HasResolverFactory())
+    ctx.http.SetResolverFactory([caFile = ctx.config.Text(QStringLiteral("web/ca_file"))] {
+      return MakeBrowserResolverTrusting(caFile);
+    });
   AddRun run(ctx, progress);
   if (progress) progress(AddProgress());
   switch (target.kind) {

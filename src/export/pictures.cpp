@@ -1,7 +1,9 @@
 #include "export/pictures.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -10,7 +12,206 @@
 
 namespace rivulo {
 
-QString PictureEntries(const QString& pictureText, const QString& closingTag, Layout layout) {
+bool IsPictureAddress(QStringView address) {
+  qsizetype blanks = 0;
+  while (blanks < address.size() && address.at(blanks) == QLatin1Char(' ')) ++blanks;
+  const QStringView rest = address.mid(blanks);
+  return rest.startsWith(QLatin1String("http://")) || rest.startsWith(QLatin1String("https://")) ||
+         (rest.startsWith(QLatin1String("//")) && rest.size() > 2 &&
+          rest.at(2) != QLatin1Char('/'));
+}
+
+QString PictureFetchAddress(const QString& address) {
+  if (!IsPictureAddress(address)) return address;
+  const QString trimmed = TrimBlanks(address);
+  return trimmed.startsWith(QLatin1String("//")) ? QLatin1String("https:") + trimmed : trimmed;
+}
+
+QString OriginalPictureAddress(const QString& address) {
+  if (!address.startsWith(QLatin1String("https://"))) return address;
+  // The suffix after a picture's own name: "_", an optional size, an
+  // optional quality, and a picture extension ("_430x430q90.jpg",
+  // "_q90.jpg", "_.webp"). The path ends where a query or fragment begins.
+  static const QRegularExpression kSuffix(
+      QStringLiteral(
+          "\\.(?:jpe?g|png|gif|webp)(_(?:\\d{1,5}x\\d{1,5})?(?:q\\d{1,3})?\\.(?:jpe?g|png|gif|"
+          "webp))$"),
+      QRegularExpression::CaseInsensitiveOption);
+  qsizetype pathEnd = address.size();
+  for (const QChar c : {QLatin1Char('?'), QLatin1Char('#')}) {
+    const qsizetype at = address.indexOf(c);
+    if (at >= 0) pathEnd = qMin(pathEnd, at);
+  }
+  QString path = address.left(pathEnd);
+  // Each round takes one suffix off the end; chains come off one by one.
+  for (;;) {
+    const QRegularExpressionMatch m = kSuffix.match(path);
+    if (!m.hasMatch()) break;
+    path.truncate(m.capturedStart(1));
+  }
+  return path + address.mid(pathEnd);
+}
+
+QString PictureDownloadAddress(const QString& address, bool original) {
+  const QString fetch = PictureFetchAddress(address);
+  return original ? OriginalPictureAddress(fetch) : fetch;
+}
+
+QStringList PictureSpaceMarkers(const QString& markerText) {
+  const QStringList markers = markerText.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+  // A text without any marker stays one marker, as it always counted.
+  return markers.isEmpty() ? QStringList{markerText} : markers;
+}
+
+bool HoldsAnyMarker(const QString& text, const QStringList& markers) {
+  return std::any_of(markers.cbegin(), markers.cend(),
+                     [&](const QString& marker) { return text.contains(marker); });
+}
+
+namespace {
+
+bool IsTagBlank(QChar c) {
+  return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+         c == QLatin1Char('\r') || c == QLatin1Char('\f');
+}
+
+// One attribute of a tag: where its name and its value (without quotes)
+// lie, and where the whole attribute ends.
+struct TagAttribute {
+  qsizetype nameStart = 0;
+  qsizetype nameEnd = 0;
+  qsizetype valueStart = -1;  // -1: no value
+  qsizetype valueEnd = -1;
+  qsizetype end = 0;
+};
+
+// Reads the attributes of the tag whose name ends at `from`, up to its ">"
+// outside quotes. False when the tag never ends (a quote left open runs to
+// the end of the text, as it does for a browser): nothing later is a tag.
+bool ReadTag(const QString& text, qsizetype from, QList<TagAttribute>* attributes,
+             qsizetype* tagEnd) {
+  const qsizetype size = text.size();
+  qsizetype i = from;
+  for (;;) {
+    while (i < size && (IsTagBlank(text.at(i)) || text.at(i) == QLatin1Char('/'))) ++i;
+    if (i >= size) return false;
+    if (text.at(i) == QLatin1Char('>')) {
+      *tagEnd = i;
+      return true;
+    }
+    TagAttribute a;
+    a.nameStart = i;
+    while (i < size && !IsTagBlank(text.at(i)) && text.at(i) != QLatin1Char('=') &&
+           text.at(i) != QLatin1Char('>') && text.at(i) != QLatin1Char('/'))
+      ++i;
+    a.nameEnd = i;
+    qsizetype j = i;
+    while (j < size && IsTagBlank(text.at(j))) ++j;
+    if (j < size && text.at(j) == QLatin1Char('=')) {
+      ++j;
+      while (j < size && IsTagBlank(text.at(j))) ++j;
+      if (j >= size) return false;
+      const QChar quote = text.at(j);
+      if (quote == QLatin1Char('"') || quote == QLatin1Char('\'')) {
+        const qsizetype close = text.indexOf(quote, j + 1);
+        if (close < 0) return false;
+        a.valueStart = j + 1;
+        a.valueEnd = close;
+        i = close + 1;
+      } else {
+        a.valueStart = j;
+        while (j < size && !IsTagBlank(text.at(j)) && text.at(j) != QLatin1Char('>')) ++j;
+        a.valueEnd = j;
+        i = j;
+      }
+    }
+    a.end = i;
+    attributes->append(a);
+  }
+}
+
+const QLatin1String kLazyAttributes[] = {QLatin1String("data-ks-lazyload"),
+                                         QLatin1String("data-lazyload"), QLatin1String("data-src"),
+                                         QLatin1String("data-original")};
+
+}  // namespace
+
+QString ResolveLazyPictures(const QString& description) {
+  QString out;
+  qsizetype copied = 0;  // description up to here is in `out` (once anything changed)
+  bool changed = false;
+  MarkerFinder tag(description, QStringLiteral("<img"), Qt::CaseInsensitive);
+  qsizetype from = 0;
+  qsizetype at;
+  while ((at = tag.Find(from)) >= 0) {
+    const qsizetype nameEnd = at + 4;
+    from = nameEnd;
+    if (nameEnd < description.size() && !IsTagBlank(description.at(nameEnd)) &&
+        description.at(nameEnd) != QLatin1Char('/') && description.at(nameEnd) != QLatin1Char('>'))
+      continue;  // "<imgx" is another tag
+    QList<TagAttribute> attributes;
+    qsizetype tagEnd = 0;
+    if (!ReadTag(description, nameEnd, &attributes, &tagEnd)) break;
+    from = tagEnd + 1;
+    const auto name = [&](const TagAttribute& a) {
+      return QStringView(description).mid(a.nameStart, a.nameEnd - a.nameStart);
+    };
+    const auto value = [&](const TagAttribute& a) {
+      return a.valueStart < 0
+                 ? QStringView()
+                 : QStringView(description).mid(a.valueStart, a.valueEnd - a.valueStart);
+    };
+    const TagAttribute* lazy = nullptr;
+    for (const QLatin1String lazyName : kLazyAttributes) {
+      for (const TagAttribute& a : attributes)
+        if (name(a).compare(lazyName, Qt::CaseInsensitive) == 0 && IsPictureAddress(value(a))) {
+          lazy = &a;
+          break;
+        }
+      if (lazy) break;
+    }
+    if (!lazy) continue;
+    const TagAttribute* src = nullptr;
+    for (const TagAttribute& a : attributes)
+      if (name(a).compare(QLatin1String("src"), Qt::CaseInsensitive) == 0) src = &a;
+    const QString address = value(*lazy).trimmed().toString();
+    // The tag rebuilt: "src" holds the address, the lazy attribute is gone,
+    // every other attribute stays as written.
+    QString rebuilt = description.mid(at, nameEnd - at);
+    if (!src) rebuilt += QLatin1String(" src=\"") + address + QLatin1Char('"');
+    qsizetype kept = nameEnd;
+    const auto isLazy = [&](const TagAttribute& a) {
+      if (!IsPictureAddress(value(a))) return false;
+      for (const QLatin1String lazyName : kLazyAttributes)
+        if (name(a).compare(lazyName, Qt::CaseInsensitive) == 0) return true;
+      return false;
+    };
+    for (const TagAttribute& a : attributes) {
+      if (isLazy(a)) {
+        // The attribute and the blanks before it.
+        qsizetype start = a.nameStart;
+        while (start > kept && IsTagBlank(description.at(start - 1))) --start;
+        rebuilt += QStringView(description).mid(kept, start - kept);
+        kept = a.end;
+      } else if (&a == src) {
+        rebuilt += QStringView(description).mid(kept, a.nameStart - kept);
+        rebuilt += QLatin1String("src=\"") + address + QLatin1Char('"');
+        kept = a.end;
+      }
+    }
+    rebuilt += QStringView(description).mid(kept, tagEnd + 1 - kept);
+    out += QStringView(description).mid(copied, at - copied);
+    out += rebuilt;
+    copied = tagEnd + 1;
+    changed = true;
+  }
+  if (!changed) return description;
+  out += QStringView(description).mid(copied);
+  return out;
+}
+
+QString PictureEntries(const QString& pictureText, const QString& closingTag, Layout layout,
+                       bool originalPictures) {
   if (closingTag.isEmpty()) return QString();
   const bool itemPictures = closingTag.contains(QLatin1String("item_img"));
   const QString detailTag = itemPictures ? QStringLiteral("position") : QStringLiteral("properties");
@@ -24,7 +225,12 @@ QString PictureEntries(const QString& pictureText, const QString& closingTag, La
     const QString piece = pictureText.mid(from, at - from);
     from = at + closingTag.size();
     const QString detail = TextBetween(piece, detailOpen, detailClose);
-    const QString address = TextBetween(piece, QStringLiteral("<url>"), QStringLiteral("</url>"));
+    const QString found = TextBetween(piece, QStringLiteral("<url>"), QStringLiteral("</url>"));
+    // An http address stays byte for byte what it was.
+    const QString trimmed = TrimBlanks(found);
+    const bool today =
+        trimmed.startsWith(QLatin1String("https://")) || trimmed.startsWith(QLatin1String("//"));
+    const QString address = today ? PictureDownloadAddress(found, originalPictures) : found;
     const QString md5 = Md5Lower(address);
     switch (layout) {
       case Layout::Assistant4:
@@ -68,19 +274,17 @@ namespace {
 // The picture list being built: each address once, in the order found.
 class PictureListBuilder {
  public:
-  PictureListBuilder(const QString& spaceMarker, bool onlyPictureSpace, int limit)
-      : spaceMarker_(spaceMarker), onlyPictureSpace_(onlyPictureSpace), limit_(limit) {}
+  PictureListBuilder(const QStringList& spaceMarkers, bool onlyPictureSpace, int limit)
+      : spaceMarkers_(spaceMarkers), onlyPictureSpace_(onlyPictureSpace), limit_(limit) {}
 
   void Offer(const QString& address) {
     // Only an address that can be downloaded takes a place in the list:
     // markup that merely looks like a picture tag never crowds out the real
     // pictures.
-    qsizetype blanks = 0;
-    while (blanks < address.size() && address.at(blanks) == QLatin1Char(' ')) ++blanks;
-    if (!QStringView(address).mid(blanks).startsWith(QLatin1String("http://"))) return;
+    if (!IsPictureAddress(address)) return;
     // The list is joined with TAB: an address holding one would fall apart.
     if (address.size() > kLongestPictureAddress || address.contains(QLatin1Char('\t'))) return;
-    if (onlyPictureSpace_ && !address.contains(spaceMarker_)) return;
+    if (onlyPictureSpace_ && !HoldsAnyMarker(address, spaceMarkers_)) return;
     // The same address again costs nothing; a new one is looked for in the
     // list text, where it may stand as part of a longer address. Those
     // looks are bounded, so that a description of countless addresses that
@@ -102,7 +306,7 @@ class PictureListBuilder {
   int Left() const { return left_; }
 
  private:
-  const QString& spaceMarker_;
+  const QStringList& spaceMarkers_;
   const bool onlyPictureSpace_;
   const int limit_;
   QString list_;
@@ -188,7 +392,8 @@ class AddressReader {
 
 QString DescriptionPictureList(const QString& description, const DescriptionMarkers& m,
                                bool onlyPictureSpace, int limit, int* left) {
-  PictureListBuilder list(m.spaceMarker, onlyPictureSpace, limit);
+  const QStringList spaceMarkers = PictureSpaceMarkers(m.spaceMarker);
+  PictureListBuilder list(spaceMarkers, onlyPictureSpace, limit);
   if (left) *left = 0;
   if (TrimBlanks(description).isEmpty()) return QString();
   const qsizetype size = description.size();
@@ -381,6 +586,9 @@ QString PictureReplacements::Apply(const QString& description) const {
       if (at < from) continue;  // inside the occurrence before
       qsizetype end = at + addresses.at(k).size();
       from = end;
+      if (at > 0 && description.at(at - 1) == QLatin1Char(':') &&
+          addresses.at(k).startsWith(QLatin1String("//")))
+        continue;  // the end of "https://...", listed on its own
       if (end < description.size() && ContinuesAddress(description.at(end))) continue;
       if (end < description.size() &&
           (description.at(end) == QLatin1Char('?') || description.at(end) == QLatin1Char('#')))

@@ -18,7 +18,41 @@ namespace rivulo {
 //   Paipai        address;
 // md5 is the lower-case MD5 of the address. The closing tag ("</item_img>"
 // or "</prop_img>") separates the pictures and tells the kinds apart.
-QString PictureEntries(const QString& pictureText, const QString& closingTag, Layout layout);
+// An address in the form PictureFetchAddress gives, the original with
+// `originalPictures` (OriginalPictureAddress), stands in the entry: the MD5,
+// the file name and the download all come from it.
+QString PictureEntries(const QString& pictureText, const QString& closingTag, Layout layout,
+                       bool originalPictures = true);
+
+// Picture addresses as pages and item data hold them today: "http://",
+// "https://" or protocol-relative "//host/..." (after blanks).
+bool IsPictureAddress(QStringView address);
+// The address to fetch: blanks around it removed, a protocol-relative
+// address taken as "https:". Any other address is given back as it is.
+QString PictureFetchAddress(const QString& address);
+// The original of a thumbnail: the size, quality and format suffixes that
+// picture hosts add after a picture's own name ("x.jpg_430x430q90.jpg_.webp",
+// "x.jpg_q90.jpg", "x.png_.webp") removed, for an https address. A suffix
+// goes only where what is left still ends in a picture name, so that a
+// name that merely ends in a size ("T1ab_750x400.jpg") stays whole. An
+// http address is kept as written: shops that still link pictures over
+// http name them as they are stored, and their packs stay as they were.
+QString OriginalPictureAddress(const QString& address);
+// PictureFetchAddress, then OriginalPictureAddress when `original`.
+QString PictureDownloadAddress(const QString& address, bool original);
+
+// The description with lazily loaded pictures made plain: an <img> whose
+// "data-ks-lazyload", "data-lazyload", "data-src" or "data-original" (first
+// of them in this order) holds a picture address gets that address as its
+// "src" (replacing the placeholder, or added), and the lazy attributes
+// holding picture addresses are dropped. Every other byte stays; a description without such a tag
+// comes back unchanged. One pass over the description.
+QString ResolveLazyPictures(const QString& description);
+
+// The picture-space markers of the service's marker text: several are
+// separated by "|" ("/imgextra/|img.alicdn.com/"); empty pieces are left out.
+QStringList PictureSpaceMarkers(const QString& markerText);
+bool HoldsAnyMarker(const QString& text, const QStringList& markers);
 
 struct MainPictures {
   // Per picture its entry up to "|", then ";" (empty in the Paipai layout).
@@ -36,6 +70,7 @@ MainPictures MainPicturesOf(const QString& itemEntries, const QString& propertyE
 struct DescriptionMarkers {
   QString tagMarker;       // opens a picture tag (the service's run text)
   QString spaceMarker;     // marks addresses in Taobao's picture space
+                           // (several joined by "|", PictureSpaceMarkers)
   QString tagEnd;          // settings slot 29
   QString addressBefore;   // slot 30
   QString addressAfter;    // slot 31
@@ -52,8 +87,8 @@ struct DescriptionMarkers {
 // quote that slot 31 is), it may stand in double quotes, single quotes or
 // none, and then runs to a blank or ">". The scan is linear in the
 // description. At most `limit` addresses are listed; `left` receives how
-// many further distinct ones were left out. An address that does not begin
-// with "http://" (after blanks), which no download would take, or that is
+// many further distinct ones were left out. An address that is no
+// IsPictureAddress (after blanks), which no download would take, or that is
 // longer than kLongestPictureAddress, is not listed.
 constexpr int kDefaultDescriptionPictures = 500;
 constexpr qsizetype kLongestPictureAddress = 2048;
@@ -75,7 +110,8 @@ QStringList DescriptionPictureAddresses(const QString& list, const QList<HostRew
 // on its own) is left alone, so that no reference is turned into the name of
 // a file that does not exist. A query or fragment right after the address
 // ("?v=2", cut off when the address was found) goes with it: a local copy
-// has none.
+// has none. A protocol-relative address ("//host/a.jpg") does not count
+// inside a longer one ("https://host/a.jpg"), which is listed on its own.
 QString ReplacePictureAddress(const QString& description, const QString& address,
                               const QString& replacement);
 

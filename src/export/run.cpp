@@ -125,11 +125,11 @@ struct ItemWork {
 };
 
 // The picture column and main pictures of an item's answer.
-MainPictures MainPicturesOf(const ItemAnswer& answer, Layout layout) {
+MainPictures MainPicturesOf(const ItemAnswer& answer, Layout layout, bool originalPictures) {
   // Each picture list read on its own, as the entries of the layout want.
   const auto entries = [&](const char* list, const char* closing) {
     const QString text = TrimBlanks(answer.Element(QLatin1String(list)));
-    return PictureEntries(DecodeEntities(text), QLatin1String(closing), layout);
+    return PictureEntries(DecodeEntities(text), QLatin1String(closing), layout, originalPictures);
   };
   return MainPicturesOf(entries("item_imgs", "</item_img>"), entries("prop_imgs", "</prop_img>"),
                         layout);
@@ -237,6 +237,18 @@ class ExportRun {
   QStringList DescriptionPictures(const QString& description, const PictureOptions& pictures,
                                   int* leftOut = nullptr) const;
 
+  bool OriginalPictures() const {
+    return ctx_.config.Number(QStringLiteral("export/original_pictures")) != 0;
+  }
+  // Why the last picture download got no answer ("" when the host answered).
+  QString FailureReason() const { return ctx_.http.LastFailure(); }
+  // The item's description, its lazily loaded pictures made plain when
+  // description pictures are downloaded.
+  static QString DescriptionWithPictures(const ItemAnswer& answer, const ExportOptions& options) {
+    const QString description = DescriptionOf(answer, options);
+    return options.pictures.noDescriptionPictures ? description : ResolveLazyPictures(description);
+  }
+
   // Per item.
   void DownloadMainPictures(ItemWork& work, const QStringList& pieces, int pictureCount);
   void DownloadDescriptionPictures(ItemWork& work, const QStringList& addresses, int firstNumber,
@@ -284,6 +296,7 @@ class ExportRun {
   // items and their count, told at the end of the run.
   QStringList itemsWithPicturesLeftOut_;
   int picturesLeftOut_ = 0;
+  QStringList spaceMarkers_;  // the picture-space markers of the run's marker text
 
   int inFlight_ = 1;         // items whose requests are on their way at once
   int ahead_ = 1;            // the most items sent ahead of the one being written
@@ -383,6 +396,7 @@ bool ExportRun::Prepare() {
   texts_.pictureTagMarker = text(1);
   texts_.mainFieldList = text(2);
   texts_.pictureSpaceMarker = text(3);
+  spaceMarkers_ = PictureSpaceMarkers(texts_.pictureSpaceMarker);
   return true;
 }
 
@@ -444,7 +458,12 @@ bool ExportRun::WritePictureReport(const QList<PictureFailure>& failures) {
       !pictureReport_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
     return false;
   for (const PictureFailure& failure : failures) {
-    const QByteArray line = GbkLine(failure.item + QLatin1Char('\t') + failure.picture);
+    // The reason of a failure without an answer (no connection, a
+    // certificate that did not verify, a time-out) follows in a third
+    // column; a host that answered with an error or no picture has none.
+    const QByteArray line =
+        GbkLine(failure.item + QLatin1Char('\t') + failure.picture +
+                (failure.reason.isEmpty() ? QString() : QLatin1Char('\t') + failure.reason));
     if (!MayWrite(pictureReport_.fileName(), line.size()) ||
         pictureReport_.write(line) != line.size())
       return false;
@@ -517,9 +536,11 @@ void ExportRun::FetchPicturesAhead(int index, const QString& answer) {
                                    [this, index](const QByteArray&, bool) { ArrivedAhead(index); }))
       ++awaited_[index];
   };
-  for (const QString& piece : MainPicturesOf(item, options.layout).addresses) send(piece);
-  for (const QString& address : DescriptionPictures(DescriptionOf(item, options), options.pictures))
-    send(address);
+  for (const QString& piece : MainPicturesOf(item, options.layout, OriginalPictures()).addresses)
+    send(piece);
+  for (const QString& address :
+       DescriptionPictures(DescriptionWithPictures(item, options), options.pictures))
+    send(PictureDownloadAddress(address, OriginalPictures()));
 }
 
 GatheredItem ExportRun::Gather(int index) {
@@ -566,13 +587,13 @@ GatheredItem ExportRun::Gather(int index) {
 
   // Pictures.
   const Layout layout = work.options.layout;
-  const MainPictures main = MainPicturesOf(answer, layout);
+  const MainPictures main = MainPicturesOf(answer, layout, OriginalPictures());
 
   // Stock-keeping units.
   const QString skuText = QLatin1Char('"') + answer.Skus(options_().price) + QLatin1Char('"');
 
   // Description.
-  work.description = DescriptionOf(answer, work.options);
+  work.description = DescriptionWithPictures(answer, work.options);
 
   // Description pictures.
   const PictureOptions pictures = work.options.pictures;
@@ -597,8 +618,10 @@ GatheredItem ExportRun::Gather(int index) {
                                 pictureCount);
 
   // Link removal.
-  if (!pictures.noDescriptionPictures && work.description.contains(texts_.pictureSpaceMarker))
-    work.description = RemoveTagsContaining(work.description, texts_.pictureSpaceMarker);
+  if (!pictures.noDescriptionPictures)
+    for (const QString& marker : spaceMarkers_)
+      if (work.description.contains(marker))
+        work.description = RemoveTagsContaining(work.description, marker);
   if (options_().removeLinks)
     work.description =
         RemoveTagsContaining(work.description, ctx_.settings.value(slot::kLinkRemovalKey));
@@ -740,13 +763,14 @@ void ExportRun::DownloadMainPictures(ItemWork& work, const QStringList& pieces, 
     // in the row and must be in the pack.
     if (!address.isEmpty()) {
       const QString type =
-          !address.startsWith(QLatin1String("http://"))
+          !IsPictureAddress(address)
               ? QString()
-              : Download(address, paipai ? JoinPath(pictureFolder_,
-                                                    PaipaiPictureName(piece) + QLatin1String("jpg"))
-                                         : JoinPath(pictureFolder_, MainPictureFileName(piece)));
+              : Download(PictureFetchAddress(address),
+                         paipai ? JoinPath(pictureFolder_,
+                                           PaipaiPictureName(piece) + QLatin1String("jpg"))
+                                : JoinPath(pictureFolder_, MainPictureFileName(piece)));
       if (paipai) work.paipaiTypes[piece] = type;
-      if (type.isEmpty()) item.failedPictures.append({item.address, address});
+      if (type.isEmpty()) item.failedPictures.append({item.address, address, FailureReason()});
     }
     prompts_.Pump();
   }
@@ -765,10 +789,12 @@ void ExportRun::DownloadDescriptionPictures(ItemWork& work, const QStringList& a
     const QString& address = addresses.at(k);
     PictureProgress(work, pictureCount, firstNumber + k);
     if (k == 0 && !PathExists(target)) MakeFolder(target);
-    if (TrimBlanks(address).startsWith(QLatin1String("http://"))) {
-      const QString stem = names_.PictureStem(target, address, layout == Layout::Paipai);
-      const QString type =
-          Download(TrimBlanks(address), JoinPath(target, stem + QLatin1String(".x")));
+    if (IsPictureAddress(address)) {
+      // Named after what is fetched, the original; an http address as found.
+      const QString fetch = PictureDownloadAddress(address, OriginalPictures());
+      const QString stem = names_.PictureStem(
+          target, fetch == TrimBlanks(address) ? address : fetch, layout == Layout::Paipai);
+      const QString type = Download(fetch, JoinPath(target, stem + QLatin1String(".x")));
       const QString storedName = stem + QLatin1Char('.') + type;
       const QString storedPath = JoinPath(target, storedName);
       if (!type.isEmpty()) {
@@ -779,8 +805,8 @@ void ExportRun::DownloadDescriptionPictures(ItemWork& work, const QStringList& a
                                       : storedPath;
         replacements.Add(address, reference);
       } else {
-        item.failedPictures.append({item.address, TrimBlanks(address)});
-        if (address.contains(texts_.pictureSpaceMarker))
+        item.failedPictures.append({item.address, TrimBlanks(address), FailureReason()});
+        if (HoldsAnyMarker(address, spaceMarkers_))
           replacements.Add(address, layout == Layout::Paipai ? QString() : placeholder);
       }
       // "使用水印": a picture left alone (too large, a PNG, not stored) stays

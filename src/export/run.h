@@ -70,6 +70,7 @@ QString ExportStatusText(const ExportProgress& progress);
 struct PictureFailure {
   QString item;     // the item's page address
   QString picture;  // the picture's address
+  QString reason;   // why no answer came (Http::LastFailure); "" when the host answered
 };
 
 struct ExportResult {

@@ -23,13 +23,24 @@ const QMap<QString, QString>& Config::Defaults() {
       // file (picture, update); a longer transfer is aborted and fails.
       {QStringLiteral("web/page_bytes"), QStringLiteral("16777216")},
       {QStringLiteral("web/picture_bytes"), QStringLiteral("33554432")},
+      // A PEM file of certificates trusted for https beside the system's
+      // (private deployments, the offline world); "" trusts the system's
+      // alone.
+      {QStringLiteral("web/ca_file"), QString()},
+      // A downloaded picture in a format the listing tools do not read
+      // (WebP) is stored as a JPEG of this quality; larger pictures than
+      // these are not decoded.
+      {QStringLiteral("web/jpeg_quality"), QStringLiteral("90")},
+      {QStringLiteral("web/convert_max_pixels"), QStringLiteral("40000000")},
+      {QStringLiteral("web/convert_max_side"), QStringLiteral("20000")},
       // Add action: addresses of other marketplaces and the service pages
       // that present the separate tools for them.
       {QStringLiteral("collect/paipai_domain"), QStringLiteral("paipai.com")},
       {QStringLiteral("collect/portal_domain"), QStringLiteral("qq.com")},
       {QStringLiteral("collect/alibaba_domain"), QStringLiteral("1688.com")},
       {QStringLiteral("collect/paipai_tool_page"), QStringLiteral("/soft/velmora/paipai_tool.htm")},
-      {QStringLiteral("collect/alibaba_tool_page"), QStringLiteral("/soft/velmora/alibaba_tool.htm")},
+      {QStringLiteral("collect/alibaba_tool_page"),
+       QStringLiteral("/soft/velmora/alibaba_tool.htm")},
       // The walk of a shop's list pages ends after this many pages in a row
       // that gave no item, or only the ids of the page before.
       {QStringLiteral("collect/idle_pages"), QStringLiteral("10")},
@@ -59,6 +70,9 @@ const QMap<QString, QString>& Config::Defaults() {
       {QStringLiteral("export/rewrite2_from"), QStringLiteral("img02")},
       {QStringLiteral("export/rewrite2_to"), QStringLiteral("img04")},
       {QStringLiteral("export/title_folder_wait_ms"), QStringLiteral("5000")},
+      // Thumbnail and format suffixes ("_430x430q90.jpg", "_.webp") are
+      // removed from picture addresses, so the original is fetched.
+      {QStringLiteral("export/original_pictures"), QStringLiteral("1")},
       // The most description pictures one item lists and downloads.
       {QStringLiteral("export/description_pictures"), QStringLiteral("500")},
       // A picture that could not be stored is fetched once more after this

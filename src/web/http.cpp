@@ -5,6 +5,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QStringDecoder>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -31,6 +33,11 @@ QString PictureTypeOf(const QByteArray& body) {
   return QString();
 }
 
+bool IsWebAddress(QStringView address) {
+  return address.startsWith(QLatin1String("http://")) ||
+         address.startsWith(QLatin1String("https://"));
+}
+
 QString DecodeBytes(const QByteArray& bytes, const QString& charset) {
   QStringDecoder decoder(charset.toLatin1().constData());
   if (!decoder.isValid()) return QString();
@@ -54,6 +61,12 @@ Http::Http(const Config& config, QObject* parent)
   SetParallelPrefetches(config.Number(QStringLiteral("web/parallel_requests")));
   SetPrefetchBytes(config.Bytes(QStringLiteral("web/prefetch_bytes")));
   SetSpoolBytes(config.Bytes(QStringLiteral("web/spool_bytes")));
+  SetExtraCaFile(config.Text(QStringLiteral("web/ca_file")));
+  PictureConversion conversion;
+  conversion.quality = config.Number(QStringLiteral("web/jpeg_quality"));
+  conversion.maxPixels = config.Bytes(QStringLiteral("web/convert_max_pixels"));
+  conversion.maxSide = config.Number(QStringLiteral("web/convert_max_side"));
+  SetPictureConversion(conversion);
 }
 
 Http::~Http() = default;
@@ -66,6 +79,17 @@ void Http::SetWaits(std::chrono::milliseconds shortWait, std::chrono::millisecon
 void Http::SetLimits(qint64 pageBytes, qint64 fileBytes) {
   pageBytes_ = pageBytes > 0 ? pageBytes : kDefaultPageBytes;
   fileBytes_ = fileBytes > 0 ? fileBytes : kDefaultFileBytes;
+}
+
+bool Http::SetExtraCaFile(const QString& path) {
+  tls_.reset();
+  if (path.isEmpty()) return true;
+  const QList<QSslCertificate> extra = QSslCertificate::fromPath(path, QSsl::Pem);
+  if (extra.isEmpty()) return false;
+  // The system's certificates stay trusted: the file adds to them.
+  tls_ = std::make_unique<QSslConfiguration>(QSslConfiguration::defaultConfiguration());
+  tls_->setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
+  return true;
 }
 
 void Http::SetResolver(std::unique_ptr<FinalAddressResolver> resolver) {
@@ -117,6 +141,19 @@ QNetworkRequest GetRequest(const QUrl& url) {
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   return request;
 }
+
+// Why a reply brought no whole answer, in the words shown in the failure
+// reports. A certificate that does not verify ends the handshake: Qt then
+// reports SslHandshakeFailedError with the verification's reason.
+QString FailureOf(const QNetworkReply& reply, bool tooLong) {
+  if (tooLong) return QStringLiteral("超出大小上限");
+  if (reply.error() == QNetworkReply::SslHandshakeFailedError)
+    return QStringLiteral("安全连接失败：") + reply.errorString();
+  if (reply.error() == QNetworkReply::NoError) return QStringLiteral("回应不完整");
+  return QStringLiteral("连接失败：") + reply.errorString();
+}
+
+const QString kTimedOut = QStringLiteral("超时");
 
 // Takes what has arrived of `reply` into `body` within `limit`: an
 // announced length or a body past it aborts the transfer and sets
@@ -175,8 +212,19 @@ struct Http::Pending {
   bool ok = false;
   int status = 0;
   QByteArray body;
+  QString failure;               // why no answer came
   QEventLoop* waiter = nullptr;  // a fetch waiting for the answer
 };
+
+// Every request goes out with the certificates this object trusts.
+QNetworkReply* Http::Get(const QString& address) {
+  return Send(GetRequest(QUrl(address, QUrl::TolerantMode)));
+}
+
+QNetworkReply* Http::Send(QNetworkRequest request) {
+  if (tls_) request.setSslConfiguration(*tls_);
+  return manager_->get(request);
+}
 
 bool Http::Prefetch(const QString& address, WaitMode mode, PrefetchDone done) {
   return PrefetchWithin(address, mode, pageBytes_, std::move(done)) != nullptr;
@@ -201,7 +249,7 @@ bool Http::PrefetchBytes(const QString& address, WaitMode mode) {
 
 bool Http::PrefetchDownload(const QString& address, std::chrono::milliseconds retryAfter,
                             PrefetchDone done) {
-  if (!address.startsWith(QLatin1String("http://"))) return false;
+  if (!IsWebAddress(address)) return false;
   const auto pending =
       PrefetchWithin(DownloadAddress(address), kLongWait, fileBytes_, std::move(done));
   if (!pending) return false;
@@ -276,7 +324,7 @@ void Http::Start(const std::shared_ptr<Pending>& pending) {
   if (!pending->started) ++onWire_;
   pending->started = true;
   ++requestsSent_;
-  pending->reply.reset(manager_->get(GetRequest(QUrl(pending->address, QUrl::TolerantMode))));
+  pending->reply.reset(Get(pending->address));
   // Qt's network thread would otherwise keep reading while this thread is
   // busy: a body without end could fill memory before the limit is seen.
   pending->reply->setReadBufferSize(pending->limit + 1);
@@ -297,7 +345,8 @@ void Http::Start(const std::shared_ptr<Pending>& pending) {
     p->deadline.stop();
     take();
     QNetworkReply& reply = *p->reply;
-    if (p->tooLong || !IsWholeAnswer(reply)) return Settle(p, false, 0, {});
+    if (p->tooLong || !IsWholeAnswer(reply))
+      return Settle(p, false, 0, {}, FailureOf(reply, p->tooLong));
     Settle(p, true, reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
            std::move(p->body));
   });
@@ -312,7 +361,7 @@ void Http::Start(const std::shared_ptr<Pending>& pending) {
     // Deleted later: the abort may still be delivering its own signals.
     p->reply.release()->deleteLater();
     if (++p->attempt < 2) return Start(p);
-    Settle(p, false, 0, {});
+    Settle(p, false, 0, {}, kTimedOut);
   });
   pending->deadline.start(pending->mode == kShortWait ? shortWait_ : longWait_);
 }
@@ -337,9 +386,11 @@ void Http::Spool(Pending& pending) {
   pending.body = QByteArray();
 }
 
-void Http::Settle(const std::shared_ptr<Pending>& pending, bool ok, int status, QByteArray body) {
+void Http::Settle(const std::shared_ptr<Pending>& pending, bool ok, int status, QByteArray body,
+                  QString failure) {
   pending->settled = true;
   pending->ok = ok;
+  pending->failure = std::move(failure);
   pending->status = status;
   pending->body = std::move(body);
   // The reply is done with; it may be inside its own signal.
@@ -347,7 +398,7 @@ void Http::Settle(const std::shared_ptr<Pending>& pending, bool ok, int status, 
   --onWire_;
   if (pending->waiter) pending->waiter->quit();
   if (pending->retryAfter.count() > 0 && !(ok && IsPermanentFailure(status)) &&
-      (!ok || pending->body.isEmpty() || status >= 400 || PictureTypeOf(pending->body).isEmpty()))
+      (!ok || pending->body.isEmpty() || status >= 400 || !IsStorablePicture(pending->body)))
     RetryLater(pending);
   const PrefetchDone done = std::move(pending->done);
   pending->done = {};
@@ -368,6 +419,7 @@ void Http::Settle(const std::shared_ptr<Pending>& pending, bool ok, int status, 
 QByteArray Http::Fetch(const QString& address, WaitMode mode, qint64 limit, bool* ok, int* status) {
   *ok = false;
   lastTooLong_ = false;
+  lastFailure_.clear();
   if (status) *status = 0;
   // A prefetch of the address stands for this fetch.
   for (auto it = prefetches_.begin(); it != prefetches_.end(); ++it) {
@@ -386,6 +438,7 @@ QByteArray Http::Fetch(const QString& address, WaitMode mode, qint64 limit, bool
         if (pending->body.size() != size) {
           pending->ok = false;
           pending->body.clear();
+          pending->failure = QStringLiteral("暂存文件读不回");
         }
         pending->spool.reset();
       }
@@ -402,17 +455,21 @@ QByteArray Http::Fetch(const QString& address, WaitMode mode, qint64 limit, bool
     if (!pending->started) Start(pending);
     if (!pending->settled) waitHere();
     lastTooLong_ = pending->tooLong;
+    lastFailure_ = pending->ok ? QString() : pending->failure;
     *ok = pending->ok;
     if (status) *status = pending->status;
     return pending->body;
   }
   const QUrl url(address, QUrl::TolerantMode);
-  if (!url.isValid()) return QByteArray();
+  if (!url.isValid()) {
+    lastFailure_ = QStringLiteral("网址无效");
+    return QByteArray();
+  }
   const auto wait = mode == kShortWait ? shortWait_ : longWait_;
   for (int attempt = 0; attempt < 2; ++attempt) {
     ++requestsSent_;
     // Deleted here, outside any signal of its own, once the wait is over.
-    const std::unique_ptr<QNetworkReply> reply(manager_->get(GetRequest(url)));
+    const std::unique_ptr<QNetworkReply> reply(Get(address));
     reply->setReadBufferSize(limit + 1);  // as in Start
     QByteArray body;
     bool tooLong = false;
@@ -422,7 +479,10 @@ QByteArray Http::Fetch(const QString& address, WaitMode mode, qint64 limit, bool
     if (WaitFor(reply.get(), wait)) {
       take();
       lastTooLong_ = tooLong;
-      if (tooLong || !IsWholeAnswer(*reply)) return QByteArray();
+      if (tooLong || !IsWholeAnswer(*reply)) {
+        lastFailure_ = FailureOf(*reply, tooLong);
+        return QByteArray();
+      }
       *ok = true;
       if (status) *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
       return body;
@@ -430,14 +490,18 @@ QByteArray Http::Fetch(const QString& address, WaitMode mode, qint64 limit, bool
     reply->disconnect();
     reply->abort();
   }
+  lastFailure_ = kTimedOut;
   return QByteArray();
 }
 
 namespace {
 
-// Page fetches take any text that holds "http://" somewhere (case-sensitive).
+// Page fetches take any text that holds "http://" or "https://" somewhere
+// (case-sensitive).
 bool MayFetchPage(const QString& address) {
-  return address.contains(QLatin1String("http://")) && !TrimBlanks(address).isEmpty();
+  return (address.contains(QLatin1String("http://")) ||
+          address.contains(QLatin1String("https://"))) &&
+         !TrimBlanks(address).isEmpty();
 }
 
 }  // namespace
@@ -483,7 +547,7 @@ Http::LeadAnswer Http::FollowLink(const QString& address, WaitMode mode, int red
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     ++requestsSent_;
-    const std::unique_ptr<QNetworkReply> reply(manager_->get(request));
+    const std::unique_ptr<QNetworkReply> reply(Send(request));
     reply->setReadBufferSize(pageBytes_ + 1);  // as in Start
     QByteArray body;
     bool tooLong = false;
@@ -525,12 +589,13 @@ QByteArray Http::FetchBytes(const QString& address, WaitMode mode) {
 }
 
 QString Http::DownloadFile(const QString& address, const QString& targetPath) {
-  if (!address.startsWith(QLatin1String("http://"))) return QString();
+  lastFailure_.clear();
+  if (!IsWebAddress(address)) return QString();
   // The query part is never sent.
   const QString bare = DownloadAddress(address);
   bool ok = false;
   int status = 0;
-  const QByteArray body = Fetch(bare, kLongWait, fileBytes_, &ok, &status);
+  QByteArray body = Fetch(bare, kLongWait, fileBytes_, &ok, &status);
   lastDownloadStatus_ = ok ? status : 0;
   if (!ok || body.isEmpty()) return QString();
 
@@ -541,6 +606,14 @@ QString Http::DownloadFile(const QString& address, const QString& targetPath) {
   // is stored as it came (its signature is what decides).
   const bool program = ending == QLatin1String(".exe") || ending == QLatin1String(".rar");
   if (!program && status >= 400) return QString();
+  if (!program && type.isEmpty()) {
+    // Decoded only now: an error answer was never read as a picture.
+    QByteArray jpeg = ListingJpegOf(body, conversion_);
+    if (!jpeg.isEmpty()) {
+      body = std::move(jpeg);
+      type = QStringLiteral("JPG");
+    }
+  }
   if (ending == QLatin1String(".tbi")) {
     type = type.isEmpty() ? QString() : QStringLiteral("1");
   } else if (program) {
@@ -573,7 +646,7 @@ QString Http::DownloadFile(const QString& address, const QString& targetPath) {
 }
 
 QString Http::ResolveFinalAddress(const QString& address) {
-  if (!address.startsWith(QLatin1String("http://"))) return QString();
+  if (!IsWebAddress(address)) return QString();
   if (!resolver_ && resolverFactory_) resolver_ = resolverFactory_();
   if (!resolver_) return QString();
   return resolver_->Resolve(address, longWait_);

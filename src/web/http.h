@@ -15,7 +15,12 @@
 #include <functional>
 #include <memory>
 
+#include "web/picturebody.h"
+
 class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+class QSslConfiguration;
 
 namespace rivulo {
 
@@ -29,6 +34,11 @@ constexpr WaitMode kLongWait = 1;
 // Picture type codes: "JPG", "GIF", "BMP", "PNG", "ICO", or "" when the first
 // bytes name none of them.
 QString PictureTypeOf(const QByteArray& body);
+
+// Whether `address` begins with "http://" or "https://": the addresses a
+// fetch or download takes. Nothing turns one into the other: an https
+// address that cannot be fetched safely fails, it is never tried over http.
+bool IsWebAddress(QStringView address);
 
 // Decodes bytes by character-set name ("utf-8", "GBK").
 QString DecodeBytes(const QByteArray& bytes, const QString& charset);
@@ -51,7 +61,7 @@ class Http : public QObject {
   ~Http() override;
 
   // GET `address` and decode the body as GBK. "" when the address lacks
-  // "http://" or is blank, on time-out after one retry, on a network error or
+  // "http://" and "https://" or is blank, on time-out after one retry, on a network error or
   // an empty body. The HTTP status is not examined.
   QString FetchPageText(const QString& address, WaitMode mode);
   // The same, decoding the body as UTF-8.
@@ -91,6 +101,9 @@ class Http : public QObject {
   // answer with an error status, nor a ".tbi" (a picture under a neutral
   // name) whose body is no picture: an error page must not pass for a
   // picture. An ".exe" or ".rar" is stored whatever the status.
+  // A picture body the listing tools do not read (WebP, AVIF where Qt reads
+  // it) is stored as a JPEG (SetPictureConversion), with the type code "JPG"
+  // or, for a ".tbi", "1".
   // The file is written through a temporary file renamed into place.
   QString DownloadFile(const QString& address, const QString& targetPath);
   // The HTTP status of the last DownloadFile's answer; 0 when none came.
@@ -98,7 +111,7 @@ class Http : public QObject {
 
   // The address a browser engine shows after loading `address` and following
   // its redirects, page-script redirects included; "" unless the address
-  // begins with "http://", and "" without a resolver (see
+  // begins with "http://" or "https://", and "" without a resolver (see
   // SetResolverFactory).
   QString ResolveFinalAddress(const QString& address);
 
@@ -158,6 +171,20 @@ class Http : public QObject {
   qint64 SpooledBytes() const { return spooledBytes_; }
   // Bytes of the answers sent ahead that are in and not taken yet.
   qint64 PrefetchedBytes() const { return heldBytes_; }
+  // Certificates trusted beside the system's for https: those of the PEM
+  // file `path` ("" trusts the system's alone). Certificates are always
+  // verified; a connection whose certificate does not verify fails like a
+  // refused one. False when the file gives no certificate (the system's
+  // alone are trusted then).
+  bool SetExtraCaFile(const QString& path);
+  void SetPictureConversion(const PictureConversion& conversion) { conversion_ = conversion; }
+  // Why the last fetch or download got no answer: a refused or broken
+  // connection, a certificate that did not verify, a time-out, a body past
+  // its limit (each with the network layer's words). "" when it succeeded
+  // or the host answered (an error status or a body that is no picture is
+  // an answer, and says so itself).
+  QString LastFailure() const { return lastFailure_; }
+
   // Whether the last fetch or download failed for going past its byte limit
   // (a page then is no blank page to be tried in the browser engine).
   bool LastBodyTooLong() const { return lastTooLong_; }
@@ -177,7 +204,12 @@ class Http : public QObject {
                                           PrefetchDone done);
   void Start(const std::shared_ptr<Pending>& pending);
   void RetryLater(const std::shared_ptr<Pending>& failed);
-  void Settle(const std::shared_ptr<Pending>& pending, bool ok, int status, QByteArray body);
+  void Settle(const std::shared_ptr<Pending>& pending, bool ok, int status, QByteArray body,
+              QString failure = {});
+  QNetworkReply* Get(const QString& address);
+  // Every request goes out through here, with the certificates this object
+  // trusts.
+  QNetworkReply* Send(QNetworkRequest request);
   void Spool(Pending& pending);
   void StartWaiting();
 
@@ -199,6 +231,9 @@ class Http : public QObject {
   quint64 requestsSent_ = 0;
   bool lastTooLong_ = false;
   int lastDownloadStatus_ = 0;
+  QString lastFailure_;
+  PictureConversion conversion_;
+  std::unique_ptr<QSslConfiguration> tls_;  // null: the system's defaults
 };
 
 // Loads an address in a browser engine and reports the final address.

@@ -173,7 +173,8 @@ bool CleansToEmpty(const QString& text) {
 }
 
 std::optional<QString> ItemIdFromUrl(const QString& text) {
-  if (!text.contains(QLatin1String("http://"))) return std::nullopt;
+  if (!text.contains(QLatin1String("http://")) && !text.contains(QLatin1String("https://")))
+    return std::nullopt;
   // The query parameter named exactly "id", up to the next "&" or the
   // fragment: "ali_trackid=", "pvid=" and "user_id=" only end in "id=".
   const qsizetype query = text.indexOf(QLatin1Char('?'));
@@ -199,7 +200,11 @@ std::optional<QString> ItemIdFromUrl(const QString& text) {
 }
 
 QString ItemPageAddress(const QString& id, const QString& itemHost) {
-  return QLatin1String("http://") + itemHost + QLatin1String("/item.htm?id=") + id;
+  // A host given with its scheme ("https://host") keeps it.
+  const bool rooted = itemHost.startsWith(QLatin1String("http://")) ||
+                      itemHost.startsWith(QLatin1String("https://"));
+  return (rooted ? itemHost : QLatin1String("http://") + itemHost) +
+         QLatin1String("/item.htm?id=") + id;
 }
 
 bool IsNumber(const QString& text) {

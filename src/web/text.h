@@ -52,14 +52,15 @@ QString CleanText(const QString& text);
 // Whether CleanText of the text is empty, found without building it.
 bool CleansToEmpty(const QString& text);
 
-// The item id of an address holding "http://": the value of its query
+// The item id of an address holding "http://" or "https://": the value of its query
 // parameter named exactly "id" (after "?" or "&", up to the next "&" or "#")
 // when it has one, else the text after the first "id=" up to the first "&"
 // after it; nothing is trimmed. No value (the "number 0") when the text
-// lacks "http://" or "id=".
+// lacks both schemes or "id=".
 std::optional<QString> ItemIdFromUrl(const QString& text);
 
-// "http://" + host + "/item.htm?id=" + id.
+// "http://" + host + "/item.htm?id=" + id; a host given with its scheme
+// ("https://host:port") keeps it.
 QString ItemPageAddress(const QString& id, const QString& itemHost);
 
 // The numeric test the controls and readers use: a decimal number as the C

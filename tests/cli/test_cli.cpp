@@ -445,8 +445,9 @@ class TestCli : public QObject {
     // Every main picture the report names is missing from the pack, and
     // every one missing of an item whose pictures were fetched is named.
     QStringList reported;
+    // A line is the item and the picture, and the reason when no answer came.
     for (const QString& line : report.split("\r\n"))
-      if (mainPictures.contains(line)) reported << line;
+      if (mainPictures.contains(line.section('\t', 0, 1))) reported << line.section('\t', 0, 1);
     for (const QString& line : reported) QVERIFY2(missing.contains(line), qPrintable(line));
     for (const QString& line : missing) {
       const QString item = line.section('\t', 0, 0);

@@ -631,6 +631,153 @@ class TestExportLogic : public QObject {
     QCOMPARE(DescriptionPictureList(d, tags, true), QString("http://f/photos/2.gif"));
   }
 
+  // Picture addresses as pages hold them today: the address fetched and
+  // the original a thumbnail stands for. An http address is kept as written.
+  void todaysPictureAddresses_data() {
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<QString>("fetched");  // with original pictures
+    QTest::addColumn<QString>("asFound");  // without
+    const QString o = "https://img.alicdn.com/imgextra/i1/2/O1CN01x_!!2.jpg";
+    QTest::newRow("https original") << o << o << o;
+    QTest::newRow("protocol-relative")
+        << "//img.alicdn.com/imgextra/i1/2/O1CN01x_!!2.jpg" << o << o;
+    QTest::newRow("protocol-relative with blanks")
+        << "  //img.alicdn.com/imgextra/i1/2/O1CN01x_!!2.jpg " << o << o;
+    for (const char* suffix :
+         {"_430x430.jpg", "_430x430q90.jpg", "_q90.jpg", "_.webp", "_400x400q90.jpg_.webp",
+          "_110x10000Q75.jpg", "_60x60.png", "_430x430q90.jpg_.webp"})
+      QTest::newRow(suffix) << o + suffix << o << o + suffix;
+    QTest::newRow("protocol-relative thumbnail")
+        << "//img.alicdn.com/imgextra/i1/2/O1CN01x_!!2.jpg_430x430q90.jpg_.webp" << o
+        << o + "_430x430q90.jpg_.webp";
+    QTest::newRow("png, webp suffix") << "https://gw.alicdn.com/a/b.png_.webp"
+                                      << "https://gw.alicdn.com/a/b.png"
+                                      << "https://gw.alicdn.com/a/b.png_.webp";
+    QTest::newRow("query stays") << o + "_q90.jpg?x=1" << o + "?x=1" << o + "_q90.jpg?x=1";
+    // A name that only ends in a size is the picture itself.
+    const QString sized = "https://h/imgextra/i1/T1ab_750x400.jpg";
+    QTest::newRow("name ending in a size") << sized << sized << sized;
+    const QString big = "https://h/imgextra/1.jpg_big.jpg";
+    QTest::newRow("no thumbnail form") << big << big << big;
+    const QString old = "http://h/imgextra/i5/T1boxdesc.jpg_60x60.jpg";
+    QTest::newRow("http kept as written") << old << old << old;
+    QTest::newRow("no address") << "javascript:void(0)"
+                                << "javascript:void(0)"
+                                << "javascript:void(0)";
+  }
+  void todaysPictureAddresses() {
+    QFETCH(QString, found);
+    QFETCH(QString, fetched);
+    QFETCH(QString, asFound);
+    QCOMPARE(PictureDownloadAddress(found, true), fetched);
+    QCOMPARE(PictureDownloadAddress(found, false), asFound);
+  }
+
+  void isPictureAddress_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("http") << "http://h/a.jpg" << true;
+    QTest::newRow("https") << "https://h/a.jpg" << true;
+    QTest::newRow("protocol-relative") << "//h/a.jpg" << true;
+    QTest::newRow("after blanks") << "  //h/a.jpg" << true;
+    QTest::newRow("three slashes") << "///a.jpg" << false;
+    QTest::newRow("root path") << "/a.jpg" << false;
+    QTest::newRow("data") << "data:image/gif;base64,R0lG" << false;
+    QTest::newRow("javascript") << "javascript://h/a.jpg" << false;
+    QTest::newRow("upper-case scheme") << "HTTPS://h/a.jpg" << false;
+  }
+  void isPictureAddress() {
+    QFETCH(QString, address);
+    QFETCH(bool, picture);
+    QCOMPARE(IsPictureAddress(address), picture);
+  }
+
+  // Lazily loaded pictures: the address in the lazy attribute becomes the
+  // "src", the attribute goes; everything else stays as written.
+  void lazyPictures_data() {
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("resolved");
+    const QString a = "//img.alicdn.com/imgextra/i1/2/O1CN01x_!!2.jpg_430x430q90.jpg_.webp";
+    for (const char* attribute : {"data-ks-lazyload", "data-lazyload", "data-src", "data-original"})
+      QTest::newRow(attribute) << QString(
+                                      "<p><img src=\"data:image/gif;base64,R0lG\" %1=\"%2\" "
+                                      "alt=\"x\"></p>")
+                                      .arg(attribute, a)
+                               << "<p><img src=\"" + a + "\" alt=\"x\"></p>";
+    QTest::newRow("no src") << "<img data-src='https://h/a.jpg'>"
+                            << "<img src=\"https://h/a.jpg\">";
+    QTest::newRow("bare values, upper case")
+        << "<IMG SRC=spacer.gif DATA-KS-LAZYLOAD=http://h/a.jpg WIDTH=750>"
+        << "<IMG src=\"http://h/a.jpg\" WIDTH=750>";
+    QTest::newRow("first lazy attribute by rank")
+        << "<img data-src=\"https://h/s.jpg\" data-ks-lazyload=\"https://h/k.jpg\">"
+        << "<img src=\"https://h/k.jpg\">";
+    QTest::newRow("\">\" inside a quoted value")
+        << "<img alt=\"a > b\" data-src=\"https://h/a.jpg\" src=\"p.gif\"><b>"
+        << "<img alt=\"a > b\" src=\"https://h/a.jpg\"><b>";
+    QTest::newRow("self-closing") << "<img data-src=\"https://h/a.jpg\"/>"
+                                  << "<img src=\"https://h/a.jpg\"/>";
+    const QString plain = "<p><img src=\"http://h/a.jpg\" data-x=\"https://h/b.jpg\"></p>";
+    QTest::newRow("no lazy attribute") << plain << plain;
+    const QString noAddress = "<img data-src=\"placeholder\" src=\"http://h/a.jpg\">";
+    QTest::newRow("lazy value without address") << noAddress << noAddress;
+    const QString other =
+        "<iframe data-src=\"https://h/a.jpg\"><imgx data-src=\"https://h/b.jpg\">";
+    QTest::newRow("other tags") << other << other;
+    const QString open = "<img data-src=\"https://h/a.jpg>";
+    QTest::newRow("quote left open") << open << open;
+    QTest::newRow("two tags")
+        << "<img data-src=\"https://h/1.jpg\"><img data-original=\"https://h/2.jpg\">"
+        << "<img src=\"https://h/1.jpg\"><img src=\"https://h/2.jpg\">";
+  }
+  void lazyPictures() {
+    QFETCH(QString, description);
+    QFETCH(QString, resolved);
+    QCOMPARE(ResolveLazyPictures(description), resolved);
+  }
+
+  // The lazy address is then listed like any other picture.
+  void lazyPictureListed() {
+    DescriptionMarkers m{"<img", "/imgextra/|img.alicdn.com/", ">", "src=\"", "\"", "", ""};
+    const QString d = ResolveLazyPictures(
+        "<img src=\"data:image/gif;base64,R0lG\" data-ks-lazyload=\"//img.alicdn.com/a.jpg\">"
+        "<img src=\"https://other.example/b.jpg\"><img src=\"https://p/imgextra/c.jpg\">");
+    QCOMPARE(
+        DescriptionPictureList(d, m, false),
+        QString("//img.alicdn.com/a.jpg\thttps://other.example/b.jpg\thttps://p/imgextra/c.jpg"));
+    // Today's picture hosts are picture space beside the old path.
+    QCOMPARE(DescriptionPictureList(d, m, true),
+             QString("//img.alicdn.com/a.jpg\thttps://p/imgextra/c.jpg"));
+  }
+
+  void pictureSpaceMarkers_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("markers");
+    QTest::newRow("one") << "/imgextra/" << QStringList{"/imgextra/"};
+    QTest::newRow("several") << "/imgextra/|img.alicdn.com/||gd1.alicdn.com/"
+                             << QStringList{"/imgextra/", "img.alicdn.com/", "gd1.alicdn.com/"};
+    QTest::newRow("none") << "" << QStringList{""};
+  }
+  void pictureSpaceMarkers() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, markers);
+    QCOMPARE(PictureSpaceMarkers(text), markers);
+  }
+
+  // Main pictures of today: the entry, its MD5 and the download are the
+  // original's.
+  void todaysPictureEntries() {
+    const QString text =
+        "<item_img><position>0</position><url>//img.alicdn.com/bao/uploaded/i1/x.jpg_430x430q90"
+        ".jpg_.webp</url></item_img>";
+    const QString original = "https://img.alicdn.com/bao/uploaded/i1/x.jpg";
+    QCOMPARE(PictureEntries(text, "</item_img>", Layout::Assistant5),
+             Md5Lower(original) + ":1:0:|" + original + ";");
+    const QString thumbnail = original + "_430x430q90.jpg_.webp";
+    QCOMPARE(PictureEntries(text, "</item_img>", Layout::Assistant5, false),
+             Md5Lower(thumbnail) + ":1:0:|" + thumbnail + ";");
+  }
+
   void replacePictureAddress_data() {
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("address");
@@ -651,6 +798,10 @@ class TestExportLogic : public QObject {
     QTest::newRow("unquoted, at the end") << "<img src=" + a + " alt=x>" + a << a
                                           << "<img src=L alt=x>L";
     QTest::newRow("empty address") << "<img src=\"\">" << "" << "<img src=\"\">";
+    QTest::newRow("protocol-relative, not inside https")
+        << "<img src=\"https://h/a.jpg\"><img src=\"//h/a.jpg\">"
+        << "//h/a.jpg"
+        << "<img src=\"https://h/a.jpg\"><img src=\"L\">";
   }
   // Several addresses replaced in one pass: each occurrence by its own
   // address's reference, the earlier address winning an overlap.

@@ -28,6 +28,7 @@
 #include "front/headless_ui.h"
 #include "sandbox/gateway.h"
 #include "sandbox/pictures.h"
+#include "sandbox/tls.h"
 #include "sandbox/world.h"
 #include "settings/replacement.h"
 #include "shell/startup.h"
@@ -107,7 +108,9 @@ QString FirstDifference(const QString& got, const QString& want) {
 // One offline world with an application folder and an output folder.
 class Fixture {
  public:
-  bool Start(const sandbox::WorldOptions& base = {}, const QMap<QString, QString>& ini = {}) {
+  // `extraCa` (PEM) is trusted beside the world's own authority.
+  bool Start(const sandbox::WorldOptions& base = {}, const QMap<QString, QString>& ini = {},
+             const QByteArray& extraCa = {}) {
     if (!tmp.isValid()) return Fail("no temporary folder");
     appDir = JoinPath(QDir::toNativeSeparators(tmp.path()), "app");
     outDir = JoinPath(QDir::toNativeSeparators(tmp.path()), "out");
@@ -128,6 +131,13 @@ class Fixture {
         {"export/rewrite1_from", "rw01"},       {"export/rewrite1_to", "rw02"},
         {"export/title_folder_wait_ms", "200"}, {"export/picture_retry_ms", "1"}};
     for (auto it = ini.cbegin(); it != ini.cend(); ++it) overrides[it.key()] = it.value();
+    if (!extraCa.isEmpty()) {
+      const QString caFile = JoinPath(appDir, "trusted-ca.pem");
+      QFile file(caFile);
+      if (!file.open(QIODevice::WriteOnly) || file.write(world.CaPem() + extraCa) < 0)
+        return Fail("cannot write the trusted certificates");
+      overrides["web/ca_file"] = caFile;
+    }
     if (!world.WriteIni(appDir, &error, overrides)) return Fail(error);
     ui = std::make_unique<HeadlessUi>();
     ctx = std::make_unique<AppContext>(*ui, appDir);
@@ -950,6 +960,116 @@ class TestExportRun : public QObject {
       QCOMPARE(QDir(f.PictureFolderPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
                QStringList({"同名宝贝", "同名宝贝_9102"}));
     }
+  }
+
+  // Pictures as shops serve them today, over TLS: https and protocol-relative
+  // addresses, lazily loaded description pictures, thumbnail suffixes, WebP
+  // bodies under picture names. Every picture is fetched as its original,
+  // stored in a format the listing tools read and referenced locally; a
+  // host whose certificate is not trusted is a failed picture with its
+  // reason.
+  void todaysPictures_data() { LayoutRows(); }
+  void todaysPictures() {
+    QFETCH(QString, option);
+    if (sandbox::PictureBytes("/x.webp").isEmpty()) QSKIP("Qt writes no WebP here");
+    // A picture host of another authority, trusted through web/ca_file,
+    // linked protocol-relative; and one whose authority nobody trusts.
+    const auto ownAuthority = sandbox::TlsAuthority::Make();
+    const auto rogueAuthority = sandbox::TlsAuthority::Make();
+    QVERIFY(ownAuthority && rogueAuthority);
+    sandbox::LoopbackServer cdn(0, ownAuthority.get());
+    sandbox::LoopbackServer rogue(0, rogueAuthority.get());
+    sandbox::RegisterPictureHost(cdn);
+    sandbox::RegisterPictureHost(rogue);
+    QVERIFY(cdn.Start() && rogue.Start());
+    const QString relative = "//127.0.0.1:" + QString::number(cdn.Port());
+    const QString desc =
+        "<p>今日</p><img src=\"data:image/gif;base64,R0lGODlhAQABAAAAACw=\" "
+        "data-ks-lazyload=\"${picspace}/imgextra/i3/O1CN01a_!!9301.jpg_q90.jpg\" alt=\"a > b\">"
+        "<img class=lazy data-lazyload=\"${picspace}/imgextra/i3/O1CN01b_!!9301.gif_60x60.gif\" "
+        "src=\"${picspace}/spacer.gif\">"
+        "<IMG DATA-SRC='" +
+        relative +
+        "/imgextra/i3/O1CN01c_!!9301.png_.webp'>"
+        "<img data-original=\"${picspace}/imgextra/i3/O1CN01d_!!9301.jpg_110x10000Q75.jpg\" src=x>"
+        "<img src=\"${picspace}/imgextra/i3/O1CN01e_!!9301webpbody.jpg_400x400q90.jpg_.webp\">"
+        "<img src=\"" +
+        rogue.Root() + "/photos/O1CN01f.jpg\">";
+    const QString item =
+        "{\"num_iid\": \"9301\", \"title\": \"今日宝贝\", \"price\": \"1.00\", \"desc\": \"" +
+        QString(desc).replace("\"", "\\\"") +
+        "\", \"item_imgs\": [{\"url\": "
+        "\"${picspace}/bao/uploaded/i1/O1CN01m_!!0-item_pic.jpg_430x430q90.jpg_.webp\"},"
+        " {\"url\": \"" +
+        relative + "/bao/uploaded/i2/O1CN01webpbody_!!0-item_pic.jpg\"}]}";
+    sandbox::WorldOptions options;
+    options.tls = true;
+    options.catalogJson = CatalogOf({item}, "9301");
+    Fixture f;
+    QVERIFY2(f.Start(options, {}, ownAuthority->CaPem()), qPrintable(f.error));
+    QVERIFY(f.world.PictureSpace().Root().startsWith("https://"));
+    f.AddEntries({{"9301", "今日宝贝"}});
+    f.ui->SetText("Text1", f.CsvPath());
+    f.ui->SetChecked(option, true);
+    const ExportResult result = RunExport(*f.ctx, *f.ui);
+    QCOMPARE(result.exported, 1);
+
+    // The untrusted host: never asked, a failed picture with its reason.
+    QCOMPARE(rogue.RequestCount(), size_t(0));
+    QCOMPARE(result.failedPictures.size(), 1);
+    QVERIFY(result.failedPictures.first().picture.startsWith(rogue.Root()));
+    QVERIFY2(result.failedPictures.first().reason.startsWith("安全连接失败："),
+             qPrintable(result.failedPictures.first().reason));
+    const QString report =
+        DecodeGbk(ReadBytes(JoinPath(f.PictureFolderPath(), kPictureReportName)));
+    QCOMPARE(report.count('\t'), 2);
+    QVERIFY(report.contains("\t安全连接失败："));
+    QVERIFY(f.ui->messages.last().contains("有1张图片没有下载成功"));
+
+    // Originals only, none twice.
+    QStringList asked;
+    for (const auto* host : {&f.world.PictureSpace(), &cdn})
+      for (const auto& r : host->Requests()) asked << QString::fromStdString(r.path);
+    asked.sort();
+    QCOMPARE(asked,
+             QStringList({"/bao/uploaded/i1/O1CN01m_!!0-item_pic.jpg",
+                          "/bao/uploaded/i2/O1CN01webpbody_!!0-item_pic.jpg",
+                          "/imgextra/i3/O1CN01a_!!9301.jpg", "/imgextra/i3/O1CN01b_!!9301.gif",
+                          "/imgextra/i3/O1CN01c_!!9301.png", "/imgextra/i3/O1CN01d_!!9301.jpg",
+                          "/imgextra/i3/O1CN01e_!!9301webpbody.jpg"}));
+
+    // Every stored picture is one the listing tools read.
+    QDirIterator files(f.PictureFolderPath(), QDir::Files, QDirIterator::Subdirectories);
+    int pictures = 0;
+    while (files.hasNext()) {
+      const QString path = files.next();
+      if (path.endsWith(".txt") || path.endsWith(".htm")) continue;
+      ++pictures;
+      QVERIFY2(!PictureTypeOf(ReadBytes(path)).isEmpty(), qPrintable(path));
+    }
+    QCOMPARE(pictures, 7);
+
+    // The description references the local copies; the lazy attributes and
+    // placeholders are gone, the untrusted picture keeps its address.
+    QString descriptions = FromUtf16(ReadBytes(f.CsvPath()).mid(2)).replace("\"\"", "\"");
+    for (const QString& file : QDir(f.PictureFolderPath()).entryList({"*.htm"}, QDir::Files))
+      descriptions += DecodeGbk(ReadBytes(JoinPath(f.PictureFolderPath(), file)));
+    for (const char* gone : {"data-ks-lazyload", "data-lazyload", "DATA-SRC", "data-original",
+                             "data:image", "spacer.gif", "src=x", "_.webp", "_q90"})
+      QVERIFY2(!descriptions.contains(gone), gone);
+    QVERIFY(descriptions.contains("alt=\"a > b\""));
+    QVERIFY(descriptions.contains(rogue.Root()));
+    QStringList references = LocalReferences(descriptions);
+    references.removeIf([](const QString& r) { return r.startsWith("https://"); });
+    QCOMPARE(references.size(), 5);
+    for (const QString& reference : references)
+      QVERIFY2(!PictureTypeOf(ReadBytes(reference)).isEmpty(), qPrintable(reference));
+
+    // The main picture column names the originals.
+    const QString csv = FromUtf16(ReadBytes(f.CsvPath()).mid(2));
+    const QString mainOriginal =
+        f.world.PictureSpace().Root() + "/bao/uploaded/i1/O1CN01m_!!0-item_pic.jpg";
+    if (option != "Option2") QVERIFY(csv.contains(Md5Lower(mainOriginal)));
   }
 
   // Description pictures past the cap of their item are not listed and

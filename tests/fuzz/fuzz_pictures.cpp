@@ -1,7 +1,7 @@
-// Description pictures on any description and markers: the list holds each
-// downloadable address once, the local references replace them in one pass,
-// tag removal agrees with the plain cut-and-search rule wherever no link
-// closing is taken out, and the picture lists of the platform are read.
+// Description pictures on any description and markers: lazy pictures are
+// made plain in one go, the list holds each downloadable address once, the local references replace
+// them in one pass, tag removal agrees with the plain cut-and-search rule wherever no link closing
+// is taken out, and the picture lists of the platform are read.
 #include "export/adjust.h"
 #include "export/pictures.h"
 #include "fuzz.h"
@@ -50,14 +50,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(addresses.size() <= 20, "the list keeps its cap");
     rivulo::PictureReplacements replacements;
     for (const QString& address : addresses) {
-      fuzz::Check(rivulo::TrimBlanks(address).startsWith(QLatin1String("http://")),
-                  "only downloadable addresses");
+      fuzz::Check(rivulo::IsPictureAddress(address), "only downloadable addresses");
       fuzz::Check(addresses.count(address) == 1, "each address once");
       replacements.Add(address, QStringLiteral("L"));
     }
     replacements.Apply(description);
     rivulo::DescriptionPictureAddresses(list, {{QStringLiteral("img01"), QStringLiteral("img03")}});
   }
+
+  // Lazy pictures made plain: a description without a lazy <img> comes
+  // back as it was; doing it twice changes nothing more.
+  const QString plain = rivulo::ResolveLazyPictures(description);
+  fuzz::Check(rivulo::ResolveLazyPictures(plain) == plain, "lazy pictures resolved at once");
+  rivulo::OriginalPictureAddress(rivulo::PictureFetchAddress(p.at(1)));
 
   for (const QString& key : {p.at(1), QStringLiteral("item.htm"), QStringLiteral("/imgextra/")}) {
     const QString removed = rivulo::RemoveTagsContaining(description, key);

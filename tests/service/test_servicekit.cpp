@@ -225,7 +225,10 @@ class TestServiceKit : public QObject {
     };
     QCOMPARE(text("copy_s1.asp"), "sku.price,sku.properties,sku.quantity");
     QCOMPARE(text("copy_s2.asp"), "<img");
-    QCOMPARE(text("copy_s6.asp"), "/imgextra/");
+    // The old picture space's path and today's picture hosts.
+    QCOMPARE(text("copy_s6.asp"),
+             "/imgextra/|img.alicdn.com/|gd1.alicdn.com/|gd2.alicdn.com/|gd3.alicdn.com/"
+             "|gd4.alicdn.com/|gw.alicdn.com/");
     const QStringList fields = text("copy_s3.asp").split(QLatin1Char(','));
     QCOMPARE(fields.size(), 46);
     const QMap<int, QString> expected = {

@@ -1,11 +1,11 @@
 // ResolveFinalAddress with the real browser engine, run headless: redirects
 // by status and by page script are followed; refused addresses load nothing.
 #include <QtTest>
-
 #include <memory>
 
 #include "browser/browser.h"
 #include "sandbox/server.h"
+#include "sandbox/tls.h"
 #include "sandbox/webtest_routes.h"
 #include "web/http.h"
 
@@ -63,7 +63,6 @@ class TestBrowser : public QObject {
     QTest::newRow("empty") << "";
     QTest::newRow("no scheme") << "127.0.0.1:%1/landing";
     QTest::newRow("upper-case scheme") << "HTTP://127.0.0.1:%1/landing";
-    QTest::newRow("https") << "https://127.0.0.1:%1/landing";
     QTest::newRow("leading blank") << " http://127.0.0.1:%1/landing";
     QTest::newRow("http:// in the middle") << "see http://127.0.0.1:%1/landing";
   }
@@ -72,6 +71,74 @@ class TestBrowser : public QObject {
     if (address.contains(QLatin1String("%1"))) address = address.arg(server_.Port());
     QCOMPARE(http_.ResolveFinalAddress(address), QString());
     QCOMPARE(server_.RequestCount(), size_t(0));
+  }
+
+  // https pages: a certificate the engine does not know is accepted only
+  // when it chains to web/ca_file, as the program's own fetches trust it.
+  void tls_data() {
+    QTest::addColumn<QString>("trust");  // "", "other" or "own" authority in the CA file
+    QTest::addColumn<bool>("works");
+    QTest::newRow("no CA file") << "" << false;
+    QTest::newRow("another authority") << "other" << false;
+    QTest::newRow("the server's authority") << "own" << true;
+  }
+  void tls() {
+    QFETCH(QString, trust);
+    QFETCH(bool, works);
+    const auto own = sandbox::TlsAuthority::Make();
+    const auto other = sandbox::TlsAuthority::Make();
+    QVERIFY(own && other);
+    sandbox::LoopbackServer secure(0, own.get());
+    sandbox::RegisterWebTestRoutes(secure);
+    QVERIFY(secure.Start());
+    QTemporaryDir dir;
+    QString caFile;
+    if (!trust.isEmpty()) {
+      caFile = dir.filePath("ca.pem");
+      QFile file(caFile);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write((trust == "own" ? own : other)->CaPem());
+    }
+    Http http(milliseconds(500), milliseconds(30000));
+    http.SetResolverFactory([caFile] { return MakeBrowserResolverTrusting(caFile); });
+    const QString landing = secure.Root() + "/landing";
+    const QString got = http.ResolveFinalAddress(secure.Root() + "/redirect");
+    if (works) {
+      QCOMPARE(got, landing);
+    } else {
+      QVERIFY(got != landing);
+      QCOMPARE(secure.RequestCount(), size_t(0));
+    }
+  }
+
+  void chainTrusted_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("ownAuthority");
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("IP address") << "127.0.0.1" << true << true;
+    QTest::newRow("localhost") << "localhost" << true << true;
+    QTest::newRow("another name") << "example.com" << true << false;
+    QTest::newRow("another IP address") << "127.0.0.2" << true << false;
+    QTest::newRow("another authority") << "127.0.0.1" << false << false;
+  }
+  void chainTrusted() {
+    QFETCH(QString, host);
+    QFETCH(bool, ownAuthority);
+    QFETCH(bool, trusted);
+    const auto own = sandbox::TlsAuthority::Make();
+    const auto other = sandbox::TlsAuthority::Make();
+    QVERIFY(own && other);
+    QTemporaryDir dir;
+    const QString caFile = dir.filePath("ca.pem");
+    QFile file(caFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write((ownAuthority ? own : other)->CaPem());
+    file.close();
+    const QList<QSslCertificate> chain = QSslCertificate::fromData(own->ServerPem(), QSsl::Pem);
+    QCOMPARE(chain.size(), 1);
+    QCOMPARE(ChainTrustedBy(chain, host, caFile), trusted);
+    QVERIFY(!ChainTrustedBy({}, host, caFile));
+    QVERIFY(!ChainTrustedBy(chain, host, dir.filePath("missing.pem")));
   }
 
   // A page's script can neither leave the web nor open a window: the page

@@ -2,13 +2,13 @@
 // failure, the single retry after a time-out, the refused addresses, and what
 // DownloadFile leaves on disk.
 #include <QProcess>
-#include <QtTest>
-
 #include <sys/resource.h>
 
+#include <QtTest>
 #include <memory>
 
 #include "sandbox/server.h"
+#include "sandbox/tls.h"
 #include "sandbox/webtest_routes.h"
 #include "web/config.h"
 #include "web/files.h"
@@ -368,6 +368,138 @@ class TestHttp : public QObject {
     }
     QCOMPARE(http_->FetchPageTextUtf8(address, kLongWait), QString());
     QCOMPARE(http_->RequestsSent(), quint64(1));
+    // The reason goes with the failure.
+    QVERIFY(!http_->LastFailure().isEmpty());
+  }
+
+  // https: the certificate is verified against the system's authorities and
+  // those of web/ca_file; one that does not verify is a failed fetch with
+  // its reason, for pages, downloads and fetches sent ahead alike, and
+  // nothing is tried over http instead.
+  void tls_data() {
+    QTest::addColumn<QString>("trust");  // "", "other" or "own" authority in web/ca_file
+    QTest::addColumn<bool>("works");
+    QTest::newRow("system authorities only") << "" << false;
+    QTest::newRow("another authority in ca_file") << "other" << false;
+    QTest::newRow("the server's authority in ca_file") << "own" << true;
+  }
+  void tls() {
+    QFETCH(QString, trust);
+    QFETCH(bool, works);
+    const auto own = sandbox::TlsAuthority::Make();
+    const auto other = sandbox::TlsAuthority::Make();
+    QVERIFY(own && other);
+    sandbox::LoopbackServer secure(0, own.get());
+    sandbox::RegisterWebTestRoutes(secure);
+    QVERIFY(secure.Start());
+    QVERIFY(secure.Root().startsWith(QLatin1String("https://127.0.0.1:")));
+    if (!trust.isEmpty()) {
+      const QString caFile = Target(QStringLiteral("ca.pem"));
+      QVERIFY(WriteAll(caFile, (trust == QLatin1String("own") ? own : other)->CaPem()));
+      Config config;
+      config.Set(QStringLiteral("web/ca_file"), caFile);
+      http_ = std::make_unique<Http>(config);
+      http_->SetWaits(kShort, kLong);
+    }
+    const QString page = secure.Root() + QStringLiteral("/utf8");
+    QCOMPARE(http_->FetchPageTextUtf8(page, kLongWait),
+             works ? sandbox::WebTestPageText() : QString());
+    const QString failure = http_->LastFailure();
+    QCOMPARE(failure.isEmpty(), works);
+    if (!works) QVERIFY2(failure.startsWith(QStringLiteral("安全连接失败：")), qPrintable(failure));
+
+    const QString picture = secure.Root() + QStringLiteral("/pictures/photo.jpg");
+    QCOMPARE(http_->DownloadFile(picture, Target("pic.x")), works ? QString("JPG") : QString());
+    QCOMPARE(http_->LastFailure(), failure);
+    QCOMPARE(FileExists(Target("pic.JPG")), works);
+
+    QVERIFY(http_->PrefetchDownload(picture));
+    QCOMPARE(http_->DownloadFile(picture, Target("ahead.x")), works ? QString("JPG") : QString());
+    QCOMPARE(http_->LastFailure().isEmpty(), works);
+    if (!works) QVERIFY(http_->LastFailure().startsWith(QStringLiteral("安全连接失败：")));
+    // A link followed by hand, redirect by redirect, trusts the same.
+    const Http::LeadAnswer lead = http_->FollowLink(secure.Root() + "/redirect", kLongWait, 3);
+    QCOMPARE(lead.ok, works);
+    if (works) QCOMPARE(lead.finalAddress, secure.Root() + "/landing");
+    // A refused certificate is not tried again: it is no time-out.
+    QCOMPARE(http_->RequestsSent(), quint64(works ? 5 : 4));
+    // The pages were asked over TLS or not at all.
+    QCOMPARE(secure.RequestCount(), size_t(works ? 5 : 0));
+    QCOMPARE(server_->RequestCount(), size_t(0));
+  }
+
+  // A picture in a format the listing tools do not read is stored as a
+  // JPEG, under a picture name or a ".tbi".
+  void webpStoredAsJpeg_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("WebP under .jpg") << "/pictures/webp.jpg"
+                                     << "pic.x"
+                                     << "JPG"
+                                     << "pic.JPG";
+    QTest::newRow("WebP under .webp") << "/pictures/photo.webp"
+                                      << "pic.x"
+                                      << "JPG"
+                                      << "pic.JPG";
+    QTest::newRow("WebP to .tbi") << "/pictures/webp.jpg"
+                                  << "main.tbi"
+                                  << "1"
+                                  << "main.tbi";
+  }
+  void webpStoredAsJpeg() {
+    if (sandbox::WebTestPicture(QStringLiteral("WEBP")).isEmpty())
+      QSKIP("Qt reads no WebP here (qt6-image-formats-plugins)");
+    QFETCH(QString, path);
+    QFETCH(QString, target);
+    QFETCH(QString, type);
+    QFETCH(QString, stored);
+    QCOMPARE(http_->DownloadFile(Url(path), Target(target)), type);
+    QCOMPARE(FilesUnder(dir_->path()), QStringList{stored});
+    const QByteArray body = ReadAll(Target(stored));
+    QCOMPARE(PictureTypeOf(body), QString("JPG"));
+    QImage picture;
+    QVERIFY(picture.loadFromData(body, "JPEG"));
+    QImage served;
+    QVERIFY(served.loadFromData(sandbox::WebTestPicture(QStringLiteral("WEBP"))));
+    QCOMPARE(picture.size(), served.size());
+  }
+
+  // The header's size decides before anything is decoded; a body the
+  // listing tools read, or no picture at all, is not converted.
+  void listingJpegLimits_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("maxSide");
+    QTest::addColumn<qint64>("maxPixels");
+    QTest::addColumn<bool>("converted");
+    const QByteArray webp = sandbox::WebTestPicture(QStringLiteral("WEBP"));
+    QTest::newRow("within") << webp << 20000 << qint64(40000000) << true;
+    QTest::newRow("side past the limit") << webp << 7 << qint64(40000000) << false;
+    QTest::newRow("pixels past the limit") << webp << 20000 << qint64(10) << false;
+    QTest::newRow("JPEG stays") << sandbox::WebTestPicture(QStringLiteral("JPG")) << 20000
+                                << qint64(40000000) << false;
+    QTest::newRow("HTML") << sandbox::WebTestHtmlBody() << 20000 << qint64(40000000) << false;
+    // Formats with weak signatures are never taken for pictures to convert.
+    QByteArray tiff;
+    QBuffer buffer(&tiff);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(4, 4, QImage::Format_RGB32).save(&buffer, "TIFF");
+    QTest::newRow("TIFF is not converted") << tiff << 20000 << qint64(40000000) << false;
+    QTest::newRow("WebP cut short") << webp.left(40) << 20000 << qint64(40000000) << false;
+  }
+  void listingJpegLimits() {
+    if (sandbox::WebTestPicture(QStringLiteral("WEBP")).isEmpty())
+      QSKIP("Qt reads no WebP here (qt6-image-formats-plugins)");
+    QFETCH(QByteArray, body);
+    QFETCH(int, maxSide);
+    QFETCH(qint64, maxPixels);
+    QFETCH(bool, converted);
+    PictureConversion conversion;
+    conversion.maxSide = maxSide;
+    conversion.maxPixels = maxPixels;
+    QCOMPARE(PictureTypeOf(ListingJpegOf(body, conversion)),
+             converted ? QString("JPG") : QString());
   }
 
   // Refused before any request goes out.
@@ -378,7 +510,6 @@ class TestHttp : public QObject {
     QTest::newRow("blank") << "   ";
     QTest::newRow("upper-case scheme") << "HTTP://127.0.0.1:%1/gbk";
     QTest::newRow("mixed-case scheme") << "Http://127.0.0.1:%1/gbk";
-    QTest::newRow("https") << "https://127.0.0.1:%1/gbk";
     QTest::newRow("no slashes") << "http:127.0.0.1:%1/gbk";
   }
   void refusedAddresses() {
@@ -392,8 +523,8 @@ class TestHttp : public QObject {
     QCOMPARE(FilesUnder(dir_->path()), QStringList());
   }
 
-  // "http://" anywhere lets a page fetch go out; a download needs it at the
-  // start.
+  // "http://" anywhere lets a page fetch go out; a download needs it (or
+  // "https://") at the start.
   void httpInTheMiddle() {
     const QString address = QStringLiteral("HTTP://127.0.0.1:%1/gbk?from=http://elsewhere/")
                                 .arg(server_->Port());

@@ -171,6 +171,8 @@ class TestText : public QObject {
     QTest::newRow("&id= before the end") << "http://x/item.htm?a=1&id=9" << true << "9";
     QTest::newRow("query id ends at the fragment") << "http://x/item.htm?id=7#id=5" << true << "7";
     QTest::newRow("id= only in the fragment") << "http://x/item.htm?spm=1#x&id=5" << true << "5";
+    QTest::newRow("https") << "https://item.taobao.com/item.htm?spm=a1z10&id=40718263519" << true
+                           << "40718263519";
     QTest::newRow("no http") << "item.htm?id=5" << false << "";
     QTest::newRow("no id") << "http://x/item.htm" << false << "";
   }
