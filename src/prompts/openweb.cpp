@@ -17,9 +17,14 @@ WebAddressOpener& Opener() {
 
 int OpenWebAddress(Prompts& prompts, const QString& text) {
   const QString address = TrimBlanks(text);
-  if (!address.startsWith(QLatin1String("http://"))) return 0;
+  if (!address.startsWith(QLatin1String("http://")) &&
+      !address.startsWith(QLatin1String("https://")))
+    return 0;
   const QUrl url(address, QUrl::StrictMode);
-  if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host().isEmpty()) return 0;
+  if (!url.isValid() ||
+      (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
+      url.host().isEmpty())
+    return 0;
   prompts.OpenUrl(url);
   return 1;
 }

@@ -11,7 +11,7 @@ class Prompts;
 
 // Opens `text` in the user's web browser through `prompts` and gives 1, or
 // does nothing and gives 0. Only a text that, trimmed of blanks, is itself an
-// http:// address (a valid URL with a host) is handed on: a text that merely
+// http:// or https:// address (a valid URL with a host) is handed on: a text that merely
 // holds "http://" somewhere could name a program or a file to open, and is
 // refused.
 int OpenWebAddress(Prompts& prompts, const QString& text);

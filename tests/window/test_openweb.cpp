@@ -1,4 +1,4 @@
-// OpenWebAddress hands the browser nothing but a plain http:// address.
+// OpenWebAddress hands the browser nothing but a plain http:// or https:// address.
 #include <QtTest>
 
 #include "prompts/headless_prompts.h"
@@ -20,7 +20,9 @@ class TestOpenWeb : public QObject {
     QTest::newRow("empty") << "" << 0 << "";
     QTest::newRow("blanks") << "   " << 0 << "";
     QTest::newRow("no http") << "www.example.com" << 0 << "";
-    QTest::newRow("https") << "https://host/" << 0 << "";
+    QTest::newRow("https") << "https://host/help.htm" << 1 << "https://host/help.htm";
+    QTest::newRow("https command after") << "https://host/ & calc.exe" << 0 << "";
+    QTest::newRow("other scheme") << "ftp://host/" << 0 << "";
     QTest::newRow("upper case scheme") << "HTTP://host/" << 0 << "";
     // Holding "http://" somewhere is not enough: the text could name a
     // program for the system to start.
