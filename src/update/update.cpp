@@ -155,10 +155,12 @@ UpdaterStart Download(UpdateContext& ctx, const QByteArray& publicKey, const QSt
   const QString signatureAddress = ServicePage(ctx.config.PrimaryHost(), kUpdaterSignature);
   const QString updaterAddress =
       ServicePage(ctx.config.PrimaryHost(), QStringLiteral("upsoft.jpg"));
-  const QByteArray text = ctx.http.FetchBytes(signatureAddress, kLongWait);
+  // The statement is a few lines of text: a page's bound holds it.
+  const QByteArray text = ctx.http.FetchBytes(signatureAddress, kLongWait,
+                                              ctx.config.Bytes(QStringLiteral("web/page_bytes")));
   if (text.isEmpty() && ctx.http.LastBodyTooLong())
     return Refused(UpdaterProblem::NoSignature,
-                   signatureAddress + QStringLiteral(": longer than web/picture_bytes"), true);
+                   signatureAddress + QStringLiteral(": longer than web/page_bytes"), true);
   if (text.isEmpty())
     return Refused(UpdaterProblem::DownloadFailed,
                    signatureAddress + QStringLiteral(": no whole answer within web/long_wait_ms"),
@@ -171,10 +173,14 @@ UpdaterStart Download(UpdateContext& ctx, const QByteArray& publicKey, const QSt
     judged.downloaded = true;
     return judged;
   }
-  const QByteArray body = ctx.http.FetchBytes(updaterAddress, kLongWait);
+  // The updater's own bound, not the pictures' one: an updater may be
+  // larger than any picture.
+  const QByteArray body = ctx.http.FetchBytes(updaterAddress, kLongWait, bound);
   if (ctx.http.LastBodyTooLong())
-    return Refused(UpdaterProblem::TooLarge,
-                   updaterAddress + QStringLiteral(": longer than web/picture_bytes"), true);
+    return Refused(
+        UpdaterProblem::TooLarge,
+        updaterAddress + QStringLiteral(": more than update/max_updater_bytes (%1)").arg(bound),
+        true);
   if (body.isEmpty())
     return Refused(UpdaterProblem::DownloadFailed,
                    updaterAddress + QStringLiteral(": no whole answer within web/long_wait_ms"),

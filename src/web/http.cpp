@@ -581,10 +581,10 @@ Http::LeadAnswer Http::FollowLink(const QString& address, WaitMode mode, int red
   }
 }
 
-QByteArray Http::FetchBytes(const QString& address, WaitMode mode) {
+QByteArray Http::FetchBytes(const QString& address, WaitMode mode, qint64 limit) {
   if (!MayFetchPage(address)) return QByteArray();
   bool ok = false;
-  const QByteArray body = Fetch(address, mode, fileBytes_, &ok);
+  const QByteArray body = Fetch(address, mode, limit > 0 ? limit : fileBytes_, &ok);
   return ok ? body : QByteArray();
 }
 

@@ -67,8 +67,9 @@ class Http : public QObject {
   // The same, decoding the body as UTF-8.
   QString FetchPageTextUtf8(const QString& address, WaitMode mode);
   // The body's bytes as they came, for files that are no page and no
-  // picture; "" on the failures of FetchPageText.
-  QByteArray FetchBytes(const QString& address, WaitMode mode);
+  // picture; "" on the failures of FetchPageText. `limit` bytes at most
+  // (0: web/picture_bytes).
+  QByteArray FetchBytes(const QString& address, WaitMode mode, qint64 limit = 0);
 
   // What a page fetch brought: its text (GBK) and whether the host answered
   // normally, with a whole answer and a status below 400. An error page has

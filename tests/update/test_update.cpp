@@ -421,25 +421,31 @@ class TestUpdate : public QObject {
     QTest::addColumn<QString>("bound");
     QTest::addColumn<bool>("onDisk");
     QTest::addColumn<int>("problem");
+    QTest::addColumn<QString>("pictureBytes");  // "": the default
     const QString size = QString::number(kUpdater.size());
     const QString largest = QString::number(std::numeric_limits<qint64>::max());
+    const int tooLarge = int(UpdaterProblem::TooLarge);
+    const int none = int(UpdaterProblem::None);
     for (const bool disk : {false, true}) {
       const char* where = disk ? "on disk" : "downloaded";
-      QTest::addRow("%s, 0", where) << QStringLiteral("0") << disk << int(UpdaterProblem::TooLarge);
-      QTest::addRow("%s, -1", where)
-          << QStringLiteral("-1") << disk << int(UpdaterProblem::TooLarge);
+      QTest::addRow("%s, 0", where) << QStringLiteral("0") << disk << tooLarge << QString();
+      QTest::addRow("%s, -1", where) << QStringLiteral("-1") << disk << tooLarge << QString();
       QTest::addRow("%s, one byte short", where)
-          << QString::number(kUpdater.size() - 1) << disk << int(UpdaterProblem::TooLarge);
-      QTest::addRow("%s, exactly", where) << size << disk << int(UpdaterProblem::None);
-      QTest::addRow("%s, 2^63-1", where) << largest << disk << int(UpdaterProblem::None);
-      QTest::addRow("%s, 2^63-2", where) << QString::number(std::numeric_limits<qint64>::max() - 1)
-                                         << disk << int(UpdaterProblem::None);
+          << QString::number(kUpdater.size() - 1) << disk << tooLarge << QString();
+      QTest::addRow("%s, exactly", where) << size << disk << none << QString();
+      QTest::addRow("%s, 2^63-1", where) << largest << disk << none << QString();
+      QTest::addRow("%s, 2^63-2", where)
+          << QString::number(std::numeric_limits<qint64>::max() - 1) << disk << none << QString();
     }
+    // The updater's bound, not the pictures' one, limits its download.
+    QTest::newRow("downloaded, larger than web/picture_bytes")
+        << size << false << none << QString::number(kUpdater.size() - 1);
   }
   void sizeBound() {
     QFETCH(QString, bound);
     QFETCH(bool, onDisk);
     QFETCH(int, problem);
+    QFETCH(QString, pictureBytes);
     const QByteArray statement = Statement(kUpdater, QStringLiteral("3.9"));
     Publish("3.9", kUpdater, statement);
     if (onDisk) {
@@ -447,6 +453,7 @@ class TestUpdate : public QObject {
       QVERIFY(WriteBytes(AppFile(kSig), statement));
     }
     config_->Set(QStringLiteral("update/max_updater_bytes"), bound);
+    if (!pictureBytes.isEmpty()) config_->Set(QStringLiteral("web/picture_bytes"), pictureBytes);
     MakeContext();
     const UpdateCheck check = RunOnRequest();
     QVERIFY2(int(check.updater.problem) == problem, qPrintable(check.updater.reason));
@@ -489,6 +496,7 @@ class TestUpdate : public QObject {
     config_->Set(QStringLiteral("web/long_wait_ms"), QStringLiteral("2000"));
     config_->Set(QStringLiteral("web/page_bytes"), QStringLiteral("65536"));
     config_->Set(QStringLiteral("web/picture_bytes"), QStringLiteral("65536"));
+    config_->Set(QStringLiteral("update/max_updater_bytes"), QStringLiteral("65536"));
     MakeContext();
     sandbox::Fault misbehave;
     misbehave.drop = fault == QLatin1String("drop");
