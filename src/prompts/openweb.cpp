@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 
 #include "prompts/prompts.h"
+#include "web/http.h"
 #include "web/text.h"
 
 namespace rivulo {
@@ -17,9 +18,7 @@ WebAddressOpener& Opener() {
 
 int OpenWebAddress(Prompts& prompts, const QString& text) {
   const QString address = TrimBlanks(text);
-  if (!address.startsWith(QLatin1String("http://")) &&
-      !address.startsWith(QLatin1String("https://")))
-    return 0;
+  if (!IsWebAddress(address)) return 0;
   const QUrl url(address, QUrl::StrictMode);
   if (!url.isValid() ||
       (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
