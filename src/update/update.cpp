@@ -113,7 +113,9 @@ UpdaterStart CopyVerified(QIODevice& source, const UpdaterStatement& statement, 
 // Opens a file of the application folder when it is a regular file;
 // `whenMissing` when it is not there (any longer).
 UpdaterStart OpenOnDisk(const QString& path, QFile& file, UpdaterProblem whenMissing) {
-  switch (OpenRegularFile(path, file)) {
+  // A link at the name is refused, not followed: it could point the check
+  // at one file and the start at another.
+  switch (OpenRegularFile(path, file, Links::Refuse)) {
     case OpenedAs::Regular:
       return {};
     case OpenedAs::NotRegular:

@@ -41,41 +41,6 @@ PathKind KindOf(const QString& path) {
 #endif
 }
 
-OpenedAs OpenRegularFile(const QString& path, QFile& file) {
-  switch (KindOf(path)) {
-    case PathKind::Missing:
-      return OpenedAs::Missing;
-    case PathKind::Other:
-      return OpenedAs::NotRegular;
-    case PathKind::Regular:
-      break;
-  }
-#ifndef Q_OS_WIN
-  // What was looked at may have been swapped since: the open itself
-  // refuses a link and does not wait for a FIFO's writer, and the opened
-  // file is looked at once more.
-  const int fd =
-      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return OpenedAs::Missing;
-    return errno == ELOOP ? OpenedAs::NotRegular : OpenedAs::Failed;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return OpenedAs::NotRegular;
-  }
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return OpenedAs::Failed;
-  }
-#else
-  file.setFileName(path);
-  if (!file.open(QIODevice::ReadOnly)) return OpenedAs::Failed;
-#endif
-  return OpenedAs::Regular;
-}
-
 bool ReadAtMost(QFile& file, qint64 bound, QByteArray& out, bool* tooLarge) {
   out.clear();
   QByteArray chunk(kChunk, Qt::Uninitialized);

@@ -19,11 +19,6 @@ class UpdaterDigester;
 enum class PathKind { Missing, Regular, Other };
 PathKind KindOf(const QString& path);
 
-// Opens `path` for reading when it is a regular file: a link at its last
-// part, a FIFO, a device or a folder is refused without blocking.
-enum class OpenedAs { Regular, Missing, NotRegular, Failed };
-OpenedAs OpenRegularFile(const QString& path, QFile& file);
-
 // At most `bound` bytes of an open file, in `out`; false when it holds more
 // or cannot be read. Safe for any bound, negative or up to the largest
 // qint64.

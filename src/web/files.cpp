@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 #include "web/folders.h"
@@ -29,33 +31,6 @@ qint64& WorkingFileLimit() {
   return bytes;
 }
 
-// Opens `path` for reading only when it is a regular file (a link to one
-// counts). A FIFO, a socket or a device is refused without waiting: the
-// open does not block, and the type is that of what was opened, not of
-// what the path named a moment before.
-bool OpenRegularFile(const QString& path, QFile& file) {
-  if (path.isEmpty()) return false;
-#ifdef Q_OS_WIN
-  if (!QFileInfo(path).isFile()) return false;
-  file.setFileName(path);
-  return file.open(QIODevice::ReadOnly);
-#else
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  // Reads of a regular file never wait; the flag is cleared all the same.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return false;
-  }
-  return true;
-#endif
-}
 }  // namespace
 
 void SetWorkingFileBytes(qint64 bytes) {
@@ -63,9 +38,41 @@ void SetWorkingFileBytes(qint64 bytes) {
 }
 qint64 WorkingFileBytes() { return WorkingFileLimit(); }
 
+OpenedAs OpenRegularFile(const QString& path, QFile& file, Links links) {
+  if (path.isEmpty()) return OpenedAs::Missing;
+#ifdef Q_OS_WIN
+  const QFileInfo info(path);
+  if (links == Links::Refuse && (info.isSymLink() || info.isJunction() || info.isShortcut()))
+    return OpenedAs::NotRegular;
+  if (!info.exists()) return OpenedAs::Missing;
+  if (!info.isFile()) return OpenedAs::NotRegular;
+  file.setFileName(path);
+  return file.open(QIODevice::ReadOnly) ? OpenedAs::Regular : OpenedAs::Failed;
+#else
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0);
+  const int fd = ::open(QFile::encodeName(path).constData(), flags);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return OpenedAs::Missing;
+    return errno == ELOOP ? OpenedAs::NotRegular : OpenedAs::Failed;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return OpenedAs::NotRegular;
+  }
+  // Reads of a regular file never wait; the flag is cleared all the same.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return OpenedAs::Failed;
+  }
+  return OpenedAs::Regular;
+#endif
+}
+
 bool ReadRegularFile(const QString& path, qint64 limit, QByteArray* bytes) {
   QFile file;
-  if (!OpenRegularFile(path, file)) return false;
+  if (OpenRegularFile(path, file) != OpenedAs::Regular) return false;
   const QByteArray read = file.read(limit + 1);
   if (read.size() > limit) return false;
   if (bytes) *bytes = read;
@@ -81,8 +88,8 @@ QString ApplicationFolder() {
 }
 
 void SetApplicationFolder(const QString& folder) {
-  FolderOverride() = folder.isEmpty() ? QString()
-                                      : QDir::toNativeSeparators(QDir(folder).absolutePath());
+  FolderOverride() =
+      folder.isEmpty() ? QString() : QDir::toNativeSeparators(QDir(folder).absolutePath());
 }
 
 QChar PathSeparator() { return QDir::separator(); }
@@ -94,7 +101,7 @@ QString JoinPath(const QString& folder, const QString& name) {
 
 bool FileExists(const QString& path) {
   QFile file;
-  return OpenRegularFile(path, file);
+  return OpenRegularFile(path, file) == OpenedAs::Regular;
 }
 
 QString DecodeGbk(const QByteArray& bytes) {
@@ -121,7 +128,7 @@ QString FirstGbkLine(const QString& path) {
   // Only as much as a working file may hold is read: the first line of a
   // longer file is no line the program wrote.
   QFile file;
-  if (!OpenRegularFile(path, file)) return QString();
+  if (OpenRegularFile(path, file) != OpenedAs::Regular) return QString();
   const QString text = DecodeGbk(file.read(WorkingFileBytes()));
   qsizetype end = text.size();
   for (qsizetype i = 0; i < text.size(); ++i) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,15 @@ bool FileExists(const QString& path);
 constexpr qint64 kDefaultWorkingFileBytes = 16 * 1024 * 1024;
 void SetWorkingFileBytes(qint64 bytes);
 qint64 WorkingFileBytes();
+
+// Opens `path` for reading only when it is a regular file. A FIFO, a
+// socket, a device or a folder is refused without waiting: the open does not
+// block, and the type judged is that of what was opened, not of what the
+// path named a moment before. A link to a regular file counts, unless
+// `links` refuses every link at the path's last part.
+enum class OpenedAs { Regular, Missing, NotRegular, Failed };
+enum class Links { Follow, Refuse };
+OpenedAs OpenRegularFile(const QString& path, QFile& file, Links links = Links::Follow);
 
 // Reads a regular file of at most `limit` bytes whole into `bytes`; false
 // (and nothing read) for anything else: a longer file, a FIFO, a device.
