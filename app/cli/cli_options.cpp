@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
-#include <cmath>
 #include <functional>
 
 #include "settings/ownshop.h"
@@ -40,21 +39,31 @@ QString SourceAddressProblem(const CliSource& source, const AddressReaderOptions
     case AddressRefusal::TooLong:
       why = QStringLiteral("longer than %1 characters").arg(options.maxChars);
       break;
-    case AddressRefusal::Script: why = QStringLiteral("a javascript: address"); break;
-    case AddressRefusal::UnknownHost: why = QStringLiteral("not a marketplace host"); break;
-    case AddressRefusal::NoItemId: why = QStringLiteral("no item id in it"); break;
-    default: why = QStringLiteral("no item or shop address, short link or share code"); break;
+    case AddressRefusal::Script:
+      why = QStringLiteral("a javascript: address");
+      break;
+    case AddressRefusal::UnknownHost:
+      why = QStringLiteral("not a marketplace host");
+      break;
+    case AddressRefusal::NoItemId:
+      why = QStringLiteral("no item id in it");
+      break;
+    default:
+      why = QStringLiteral("no item or shop address, short link or share code");
+      break;
   }
-  return Quoted(v) + (item ? QStringLiteral(": 输入的商品网址有误，请检查！ (")
-                           : QStringLiteral(": 输入有误，请检查！ (")) +
+  return Quoted(v) +
+         (item ? QStringLiteral(": 输入的商品网址有误，请检查！ (")
+               : QStringLiteral(": 输入有误，请检查！ (")) +
          why + QLatin1Char(')');
 }
 
 bool CheckSourceAddresses(const QList<CliSource>& sources, const AddressReaderOptions& options,
                           QString* error) {
-  static const QMap<SourceKind, QString> kOption = {{SourceKind::Item, QStringLiteral("--item")},
-                                                    {SourceKind::Shop, QStringLiteral("--shop")},
-                                                    {SourceKind::Category, QStringLiteral("--category")}};
+  static const QMap<SourceKind, QString> kOption = {
+      {SourceKind::Item, QStringLiteral("--item")},
+      {SourceKind::Shop, QStringLiteral("--shop")},
+      {SourceKind::Category, QStringLiteral("--category")}};
   for (const CliSource& source : sources) {
     const QString problem = SourceAddressProblem(source, options);
     if (problem.isEmpty()) continue;
@@ -141,8 +150,7 @@ bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error,
        [&out](const QString& v) {
          // The range the window's "价格调整" field takes: a percentage it
          // would refuse (1e308 among them) never reaches the prices.
-         if (!IsNumber(v) || !(std::nearbyint(NumberValue(v)) >= 1) ||
-             !(std::nearbyint(NumberValue(v)) <= 1000000))
+         if (!RoundsIntoRange(v, kLowestPricePercent, kHighestPricePercent))
            return QStringLiteral(
                       "must be a number from 1 to 1000000 (请输入1至1000000之间的数字), not ") +
                   Quoted(v);
@@ -260,9 +268,15 @@ CollectionMode CollectionModeOf(SourceKind kind) {
 ExportOptions ExportOptionsOf(const CliOptions& o) {
   ExportOptions options;
   switch (o.layout) {
-    case CliLayout::Taobao4: options.layout = Layout::Assistant4; break;
-    case CliLayout::Taobao5: options.layout = Layout::Assistant5; break;
-    case CliLayout::Paipai: options.layout = Layout::Paipai; break;
+    case CliLayout::Taobao4:
+      options.layout = Layout::Assistant4;
+      break;
+    case CliLayout::Taobao5:
+      options.layout = Layout::Assistant5;
+      break;
+    case CliLayout::Paipai:
+      options.layout = Layout::Paipai;
+      break;
   }
   options.csvPath = o.csvPath;
   if (o.pricePercent || o.decimals) {

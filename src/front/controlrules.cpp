@@ -1,19 +1,8 @@
 #include "front/controlrules.h"
 
-#include <cmath>
-
 #include "web/text.h"
 
 namespace rivulo {
-
-namespace {
-// Halves go to the even neighbour; rounding stays in floating point so that
-// a huge number cannot overflow a whole-number type on its way.
-bool RoundsIntoRange(const QString& text, double low, double high) {
-  const double value = std::nearbyint(NumberValue(text));
-  return value >= low && value <= high;
-}
-}  // namespace
 
 QString ControlCheckMessage(const QString& control, const QString& text) {
   if (control == QLatin1String("Text14")) {
@@ -21,7 +10,8 @@ QString ControlCheckMessage(const QString& control, const QString& text) {
       return QStringLiteral("请输入1至5之间的数字");
   } else if (control == QLatin1String("Text13")) {
     if (!IsNumber(text)) return QStringLiteral("请输入1至100之间的数字");
-    if (!RoundsIntoRange(text, 1, 1000000)) return QStringLiteral("请输入1至1000000之间的数字");
+    if (!RoundsIntoRange(text, kLowestPricePercent, kHighestPricePercent))
+      return QStringLiteral("请输入1至1000000之间的数字");
   } else if (control == QLatin1String("Text15")) {
     if (!IsNumber(text)) return QStringLiteral("请输入数字");
   } else if (control == QLatin1String("Text1")) {

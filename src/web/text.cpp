@@ -53,9 +53,9 @@ QString DecodeEntities(QString text) {
   // entities (&amp;lt; ends as "<"), then those six, which can make no
   // entity of their own.
   static const std::pair<QLatin1String, QChar> kLater[] = {
-      {QLatin1String("lt;"), QLatin1Char('<')},      {QLatin1String("gt;"), QLatin1Char('>')},
-      {QLatin1String("nbsp;"), QLatin1Char(' ')},    {QLatin1String("middot;"), QLatin1Char('.')},
-      {QLatin1String("times;"), QChar(0x00D7)},      {QLatin1String("beta;"), QChar(0x03B2)},
+      {QLatin1String("lt;"), QLatin1Char('<')},   {QLatin1String("gt;"), QLatin1Char('>')},
+      {QLatin1String("nbsp;"), QLatin1Char(' ')}, {QLatin1String("middot;"), QLatin1Char('.')},
+      {QLatin1String("times;"), QChar(0x00D7)},   {QLatin1String("beta;"), QChar(0x03B2)},
   };
   qsizetype amp = text.indexOf(QLatin1Char('&'));
   if (amp < 0) return text;
@@ -213,6 +213,12 @@ bool IsNumber(const QString& text) {
   return kNumber.match(text).hasMatch();
 }
 
+bool RoundsIntoRange(const QString& text, double low, double high) {
+  if (!IsNumber(text)) return false;
+  const double value = std::nearbyint(NumberValue(text));
+  return value >= low && value <= high;
+}
+
 double NumberValue(const QString& text) {
   if (!IsNumber(text)) return 0;
   // Not strtod: it reads the process's locale, and a Qt program on Unix takes
@@ -234,7 +240,8 @@ QString FormatFixed(double value, int decimals) {
   // The tolerance never reaches a quarter unit, so that large scaled values
   // (many decimals) are not all taken for halves.
   const double tolerance = std::min(0.25, 1e-9 * std::max(1.0, scaled));
-  double rounded = std::abs(scaled - half) <= tolerance ? std::floor(scaled) + 1 : std::round(scaled);
+  double rounded =
+      std::abs(scaled - half) <= tolerance ? std::floor(scaled) + 1 : std::round(scaled);
   if (value < 0) rounded = -rounded;
   QString out = QString::number(rounded / scale, 'f', decimals);
   if (rounded == 0 && out.startsWith(QLatin1Char('-'))) out.remove(0, 1);

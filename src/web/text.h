@@ -70,6 +70,13 @@ bool IsNumber(const QString& text);
 double NumberValue(const QString& text);
 // Rounds to a whole number, halves to the even neighbour.
 long long RoundHalfEven(double value);
+// True when a text that passes IsNumber rounds (halves to the even
+// neighbour) into [low, high]. Rounding stays in floating point, so a huge
+// number cannot overflow a whole-number type on its way.
+bool RoundsIntoRange(const QString& text, double low, double high);
+// The percentages the price adjustment ("价格调整") takes.
+constexpr double kLowestPricePercent = 1;
+constexpr double kHighestPricePercent = 1000000;
 // `value` written with `decimals` places ("0" or "0.00…" number format),
 // halves rounded away from zero.
 QString FormatFixed(double value, int decimals);
