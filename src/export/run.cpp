@@ -116,7 +116,8 @@ struct GatheredItem {
 // item.
 struct ItemWork {
   int number = 0;  // from 1
-  ExportOptions options;
+  ExportOptions options;  // read once, when the item is begun
+  QString listedTitle;    // the title the list entry holds
   QString titleFolderName;
   QString description;
   QHash<QString, QString> paipaiTypes;  // address → type code of its download
@@ -157,8 +158,10 @@ class ExportRun {
     inFlight_ = std::max(1, ctx_.config.Number(QStringLiteral("export/items_in_flight")));
     ahead_ = std::max(inFlight_, ctx_.config.Number(QStringLiteral("export/items_ahead")));
     minFree_ = ctx_.config.Bytes(QStringLiteral("export/min_free_bytes"));
-    if (!Prepare()) return result_;
+    // Counted first: a run that stops before its first item still says how
+    // many entries it had.
     result_.items = ctx_.items.Count();
+    if (!Prepare()) return result_;
     for (int i = 0; i < ctx_.items.Count(); ++i) {
       if (ctx_.closing) {
         Stop(ExportResult::Stop::Closed, QString(), i);
@@ -219,7 +222,21 @@ class ExportRun {
   void FetchPicturesAhead(int index, const QString& answer);
   // One request of the item sent ahead is in.
   void ArrivedAhead(int index);
+  // Gathers one item: its read, title, pictures, description and row, each
+  // step under the options read once at the item's start.
   GatheredItem Gather(int index);
+  ItemWork BeginItem(int index);
+  QString ReadItemAnswer(ItemWork& work, int index);
+  CleanedTitle TitleOf(ItemWork& work, const ItemAnswer& answer);
+  // The main pictures, then the description pictures; whether every main
+  // picture is stored.
+  bool DownloadPictures(ItemWork& work, const QStringList& mainAddresses);
+  // The picture-space markers' tags and, when asked, the item links.
+  void RemoveLinks(ItemWork& work);
+  // The main values rewritten, and the row of the layout; whether the
+  // answer held main values.
+  bool MakeRow(ItemWork& work, const ItemAnswer& answer, const CleanedTitle& title,
+               const MainPictures& main);
   // Writes the item's row or failure line; false when the run stops.
   bool Write(const GatheredItem& item, int index);
   void Finish();
@@ -544,10 +561,25 @@ void ExportRun::FetchPicturesAhead(int index, const QString& answer) {
 }
 
 GatheredItem ExportRun::Gather(int index) {
-  TopClient& top = ctx_.top();
+  ItemWork work = BeginItem(index);
+  const ItemAnswer answer(ReadItemAnswer(work, index));
+  const CleanedTitle title = TitleOf(work, answer);
+  const MainPictures main = MainPicturesOf(answer, work.options.layout, OriginalPictures());
+  work.description = DescriptionWithPictures(answer, work.options);
+  const bool mainPicturesStored = DownloadPictures(work, main.addresses);
+  RemoveLinks(work);
+  const bool mainValuesRead = MakeRow(work, answer, title, main);
+  // A row whose picture column names files that are not in the pack would
+  // be imported with broken pictures: the item fails instead.
+  work.item.passes = TrimBlanks(work.description).size() > 2 &&
+                     TrimBlanks(title.title).size() > 2 && mainValuesRead && mainPicturesStored &&
+                     work.readsAnswered;
+  return std::move(work.item);
+}
+
+ItemWork ExportRun::BeginItem(int index) {
   ItemWork work;
   work.number = index + 1;
-  GatheredItem& item = work.item;
   ctx_.items.SetSelected(index, true);
   ExportProgress itemProgress;
   itemProgress.phase = ExportProgress::Phase::Item;
@@ -556,125 +588,121 @@ GatheredItem ExportRun::Gather(int index) {
   Report(itemProgress);
 
   const QString entry = ctx_.items.At(index);
-  item.id = TrimBlanks(ItemList::EntryId(entry));
-  item.address = ItemPageAddress(item.id, ctx_.config.ItemHost());
-  const QString& id = item.id;
-  QString title = CleanText(ItemList::EntryTitle(entry));
+  work.item.id = TrimBlanks(ItemList::EntryId(entry));
+  work.item.address = ItemPageAddress(work.item.id, ctx_.config.ItemHost());
+  work.listedTitle = CleanText(ItemList::EntryTitle(entry));
+  // Read once: every step of the item follows the same options, while the
+  // next item sees what the source says then.
   work.options = options_();
+  work.item.layout = work.options.layout;
+  return work;
+}
 
+QString ExportRun::ReadItemAnswer(ItemWork& work, int index) {
+  TopClient& top = ctx_.top();
   // A fresh pair every seven items spreads the calls over the pool.
   if (index % 7 == 0 && inFlight_ <= 1) top.PickRandomCredential();
-
   // One request answers every read of the item; it is sent again with the
   // next pair only when it brought no answer of the platform. A field the
   // item lacks is an empty value.
+  const QString& id = work.item.id;
   const QString answerText = ReadOnce(work, [&] { return top.ReadItem(id, ItemReadFields()); });
   // When the answer sent ahead did not come, the pictures of the one that
   // did are still fetched at once rather than one after the other.
   if (!picturesAhead_.remove(index) && inFlight_ > 1) FetchPicturesAhead(index, answerText);
-  const ItemAnswer answer(answerText);
+  return answerText;
+}
 
-  // Title.
+CleanedTitle ExportRun::TitleOf(ItemWork& work, const ItemAnswer& answer) {
+  QString title = work.listedTitle;
   if (TrimBlanks(title).isEmpty()) title = CleanText(answer.Fields(QStringLiteral("title")));
   const CleanedTitle cleanTitle = TitleCleanUp(title);
-  work.titleFolderName = names_.ItemFolder(TitleFolderName(cleanTitle.shortTitle, id), id);
+  work.titleFolderName =
+      names_.ItemFolder(TitleFolderName(cleanTitle.shortTitle, work.item.id), work.item.id);
+  return cleanTitle;
+}
 
-  // Location.
-  const QString location = DecodeEntities(CleanText(answer.Fields(QStringLiteral("location"))));
-  const QString state =
-      TextBetween(location, QStringLiteral("<state>"), QStringLiteral("</state>"));
-  const QString city = TextBetween(location, QStringLiteral("<city>"), QStringLiteral("</city>"));
-
-  // Pictures.
-  const Layout layout = work.options.layout;
-  const MainPictures main = MainPicturesOf(answer, layout, OriginalPictures());
-
-  // Stock-keeping units.
-  const QString skuText = QLatin1Char('"') + answer.Skus(options_().price) + QLatin1Char('"');
-
-  // Description.
-  work.description = DescriptionWithPictures(answer, work.options);
-
-  // Description pictures.
-  const PictureOptions pictures = work.options.pictures;
+bool ExportRun::DownloadPictures(ItemWork& work, const QStringList& mainAddresses) {
+  const PictureOptions& pictures = work.options.pictures;
   int leftOut = 0;
   const QStringList descriptionAddresses =
       DescriptionPictures(work.description, pictures, &leftOut);
   if (leftOut > 0) {
     picturesLeftOut_ += leftOut;
-    itemsWithPicturesLeftOut_ << id;
+    itemsWithPicturesLeftOut_ << work.item.id;
   }
-
-  // Downloads.
-  const int pictureCount = int(main.addresses.size() + descriptionAddresses.size());
-  work.paipaiTypes.clear();
-  item.layout = layout;
-  DownloadMainPictures(work, main.addresses, pictureCount);
-  // A row whose picture column names files that are not in the pack would
-  // be imported with broken pictures: the item fails instead.
-  const bool mainPicturesStored = item.failedPictures.isEmpty();
+  const int pictureCount = int(mainAddresses.size() + descriptionAddresses.size());
+  DownloadMainPictures(work, mainAddresses, pictureCount);
+  const bool mainPicturesStored = work.item.failedPictures.isEmpty();
   if (!pictures.noDescriptionPictures)
-    DownloadDescriptionPictures(work, descriptionAddresses, int(main.addresses.size()) + 1,
+    DownloadDescriptionPictures(work, descriptionAddresses, int(mainAddresses.size()) + 1,
                                 pictureCount);
+  return mainPicturesStored;
+}
 
-  // Link removal.
-  if (!pictures.noDescriptionPictures)
+void ExportRun::RemoveLinks(ItemWork& work) {
+  if (!work.options.pictures.noDescriptionPictures)
     for (const QString& marker : spaceMarkers_)
       if (work.description.contains(marker))
         work.description = RemoveTagsContaining(work.description, marker);
-  if (options_().removeLinks)
+  if (work.options.removeLinks)
     work.description =
         RemoveTagsContaining(work.description, ctx_.settings.value(slot::kLinkRemovalKey));
+}
 
-  // Food safety, sub-stock, size, weight.
+// Food safety, sub-stock, size, weight.
+Assistant5Extras ExtrasOf(const ItemAnswer& answer) {
   Assistant5Extras extras;
   extras.foodSafety = answer.FoodSecurity();
   extras.subStock = CleanText(answer.Fields(QStringLiteral("sub_stock")));
   if (TrimBlanks(extras.subStock).isEmpty()) extras.subStock = QStringLiteral("0");
   extras.size = CleanText(answer.Fields(QStringLiteral("item_size")));
   extras.weight = CleanText(answer.Fields(QStringLiteral("item_weight")));
+  return extras;
+}
 
+bool ExportRun::MakeRow(ItemWork& work, const ItemAnswer& answer, const CleanedTitle& title,
+                        const MainPictures& main) {
+  const ExportOptions& options = work.options;
+  GatheredItem& item = work.item;
   // Main values. An item without them would give a row without category,
   // price, stock or number.
   const QString mainRead = answer.Fields(texts_.mainFieldList);
   const bool mainValuesRead = !CleanText(mainRead).isEmpty();
   QStringList values = SplitMainValues(mainRead);
+  const QString location = DecodeEntities(CleanText(answer.Fields(QStringLiteral("location"))));
   ItemFacts facts;
-  facts.title = cleanTitle.title;
-  facts.state = state;
-  facts.city = city;
+  facts.title = title.title;
+  facts.state = TextBetween(location, QStringLiteral("<state>"), QStringLiteral("</state>"));
+  facts.city = TextBetween(location, QStringLiteral("<city>"), QStringLiteral("</city>"));
   facts.description = work.description;
   facts.pictureField = main.pictureField;
-  facts.skuText = skuText;
-  const ExportOptions now = options_();
-  RewriteMainValues(values, facts, now.layout, now.price, now.ownShop);
+  facts.skuText = QLatin1Char('"') + answer.Skus(options.price) + QLatin1Char('"');
+  RewriteMainValues(values, facts, options.layout, options.price, options.ownShop);
 
-  // Row.
-  item.layout = now.layout;
   switch (item.layout) {
     case Layout::Assistant4:
       item.row = Assistant4Row(values);
       break;
-    case Layout::Assistant5:
-      extras.sellerNick = now.ownShop.nick;
+    case Layout::Assistant5: {
+      Assistant5Extras extras = ExtrasOf(answer);
+      extras.sellerNick = options.ownShop.nick;
       item.row = Assistant5Row(values, extras);
       break;
+    }
     case Layout::Paipai: {
       const QString titleFolder = JoinPath(pictureFolder_, work.titleFolderName);
       if (!PathExists(titleFolder)) {
         MakeFolder(titleFolder);
         WaitForPath(titleFolder, ctx_.config.Millis(QStringLiteral("export/title_folder_wait_ms")));
       }
-      item.descriptionFile = PaipaiDescriptionFileName(id, cleanTitle.shortTitle);
+      item.descriptionFile = PaipaiDescriptionFileName(item.id, title.shortTitle);
       item.descriptionText = work.description + QLatin1String("\r\n");
       item.row = PaipaiRow(values, PaipaiPictures(work, main.addresses), item.descriptionFile);
       break;
     }
   }
-  item.passes = TrimBlanks(work.description).size() > 2 &&
-                TrimBlanks(cleanTitle.title).size() > 2 && mainValuesRead && mainPicturesStored &&
-                work.readsAnswered;
-  return item;
+  return mainValuesRead;
 }
 
 QStringList ExportRun::DescriptionPictures(const QString& description,

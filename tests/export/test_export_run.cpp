@@ -546,8 +546,9 @@ class TestExportRun : public QObject {
     f.world.ClearRequests();
     const ExportResult result = ExportItems(*f.ctx, [&options] { return options; });
 
-    // A run stopped before its first item counts no entries.
-    QCOMPARE(result.items, read ? int(ids.size()) : 0);
+    // Every run counts the entries it had, one stopped before its first
+    // item too.
+    QCOMPARE(result.items, int(ids.size()));
     QCOMPARE(result.exported, exported);
     QCOMPARE(result.failed, failed);
     QCOMPARE(result.notReached, notReached);
