@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -80,9 +81,11 @@ QStringList LoadUrlFinderParams(AppContext& ctx) {
 // A list page as text. A shop may answer a plain client with an empty page
 // and lead a browser to the real list by a page script: then the address the
 // browser ends on is fetched instead. `normal` tells whether the page came
-// with a status below 400.
-Http::PageAnswer FetchListPage(Http& http, const QString& address) {
-  const Http::PageAnswer answer = http.FetchPage(address, kLongWait);
+// with a status below 400. `sent`, when it holds a request, is the page's
+// first try sent ahead: it is taken instead of sending again.
+Http::PageAnswer FetchListPage(Http& http, const QString& address, Http::Ahead* sent = nullptr) {
+  const Http::PageAnswer answer =
+      sent && *sent ? http.Page(*sent) : http.FetchPage(address, kLongWait);
   if (!answer.normal || !TrimBlanks(answer.text).isEmpty()) return answer;
   // A page past the byte limit is no blank page: the browser engine, which
   // has no such limit, does not get it.
@@ -159,6 +162,7 @@ class AddRun {
             : 1;
     const long long lastPage = std::min(pageCount_, pageLimit);
     long long sentAhead = 0;
+    std::map<long long, Http::Ahead> pagesAhead;  // page number → its first try
     const auto pageAddress = [&](long long p) { return list + join + QString::number(p); };
     int idle = 0;
     QSet<QString> seenIds;
@@ -170,10 +174,15 @@ class AddRun {
         break;
       }
       if (inFlight > 1) {
-        while (sentAhead < std::min(lastPage, p + inFlight - 1))
-          ctx_.http.Prefetch(pageAddress(++sentAhead), kLongWait);
+        while (sentAhead < std::min(lastPage, p + inFlight - 1)) {
+          ++sentAhead;
+          pagesAhead[sentAhead] =
+              ctx_.http.SendAhead(ctx_.http.PageRequest(pageAddress(sentAhead), kLongWait));
+        }
       }
-      std::optional<QString> page = ReadListPage(pageAddress(p), params);
+      Http::Ahead sent;
+      if (auto ahead = pagesAhead.extract(p)) sent = std::move(ahead.mapped());
+      std::optional<QString> page = ReadListPage(pageAddress(p), params, &sent);
       if (!page && !ctx_.closing) {
         PauseFor(ctx_.config.Millis(QStringLiteral("collect/page_retry_ms")));
         page = ReadListPage(pageAddress(p), params);
@@ -192,8 +201,8 @@ class AddRun {
       prompts_.Pump();
     }
     // The walk has ended (last page, idle pages, page cap, full overflow
-    // file, closing): pages sent ahead and not taken are cancelled unread.
-    ctx_.http.DropPrefetches();
+    // file, closing): pages sent ahead and not taken are cancelled unread,
+    // as `pagesAhead` goes.
   }
 
   // The end of the run: the final status line, the report of the pages
@@ -249,8 +258,9 @@ class AddRun {
   // The page when it answered normally with one of the item regions, after
   // the browser fallback for a blank page; nothing when it could not be
   // read.
-  std::optional<QString> ReadListPage(const QString& address, const QStringList& params) {
-    const Http::PageAnswer answer = FetchListPage(ctx_.http, address);
+  std::optional<QString> ReadListPage(const QString& address, const QStringList& params,
+                                      Http::Ahead* sent = nullptr) {
+    const Http::PageAnswer answer = FetchListPage(ctx_.http, address, sent);
     if (!answer.normal || TrimBlanks(answer.text).isEmpty() || !HasItemRegion(answer.text, params))
       return std::nullopt;
     return answer.text;
@@ -284,8 +294,9 @@ class AddRun {
     QString title = cursor.TitleText(span);
     if (TrimBlanks(title).isEmpty()) {
       TopClient& top = ctx_.top();
-      title = PlatformTitle(top.RetryWithEachCredential(
-          [&] { return top.ReadItemFields(id, QStringLiteral("title")); }));
+      title = PlatformTitle(top.RetryWithEachCredential([&](const AppCredential& pair) {
+        return top.ReadItemFields(id, QStringLiteral("title"), pair);
+      }));
     }
     AppendItem(ctx_, id, title);
     duplicateSet_.Add(id);

@@ -6,11 +6,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLockFile>
-#include <QSet>
 #include <QStorageInfo>
 #include <QStringEncoder>
 #include <QTimer>
 #include <algorithm>
+#include <map>
+#include <vector>
 
 #include "context/context.h"
 #include "export/adjust.h"
@@ -21,7 +22,6 @@
 #include "platform/top.h"
 #include "watermark/picturefile.h"
 #include "web/files.h"
-#include "web/pause.h"
 #include "web/service.h"
 #include "web/text.h"
 
@@ -112,6 +112,41 @@ struct GatheredItem {
   QString descriptionText;
 };
 
+// One entry of the list on its way through the run. What is sent ahead
+// for it is owned here, and only here: its read and its pictures (by the
+// address the item downloads). Its state:
+//
+//   Waiting ──read sent ahead──▶ Asked ──read in──▶ Answered
+//                                                      │ its pictures sent ahead
+//                                                      ▼
+//                                   Ready ◀──first tries in── PicturesPending
+//
+// (Answered stays where no picture was sent ahead: no answer, none in it,
+// or no room on the disk.)
+//
+//   Its turn (any state): Gather takes its handles, fetches what was not
+//   sent ahead (or was sent for other options) and drops the rest; then
+//   Write ends it as Written (a row) or Failed (a failure-list line).
+//
+// Asked and PicturesPending are in flight. Answers only move an item on;
+// the walk that sends the next items runs from the event loop after them.
+struct RunItem {
+  enum class State { Waiting, Asked, Answered, PicturesPending, Ready, Written, Failed };
+  static bool InFlight(State state) {
+    return state == State::Asked || state == State::PicturesPending;
+  }
+  State state = State::Waiting;
+  TopClient::ItemAhead read;
+  std::multimap<QString, Http::Ahead> pictures;  // several of one address are taken in turn
+  int picturesOut = 0;        // pictures sent ahead whose first try is not in
+  bool picturesSent = false;  // the pictures of its answer were sent ahead (or had no room)
+
+  void DropAhead() {
+    read = {};
+    pictures.clear();
+  }
+};
+
 // The state of one item while it is gathered; nothing of it outlives the
 // item.
 struct ItemWork {
@@ -122,6 +157,7 @@ struct ItemWork {
   QString description;
   QHash<QString, QString> paipaiTypes;  // address → type code of its download
   bool readsAnswered = true;
+  RunItem* record = nullptr;  // what was sent ahead for it
   GatheredItem item;
 };
 
@@ -161,6 +197,7 @@ class ExportRun {
     // Counted first: a run that stops before its first item still says how
     // many entries it had.
     result_.items = ctx_.items.Count();
+    items_.resize(ctx_.items.Count());
     if (!Prepare()) return result_;
     for (int i = 0; i < ctx_.items.Count(); ++i) {
       if (ctx_.closing) {
@@ -169,7 +206,11 @@ class ExportRun {
       }
       writing_ = i;
       FetchAhead();
-      if (!Write(Gather(i), i)) break;
+      const int exported = result_.exported;
+      const bool goesOn = Write(Gather(i), i);
+      Move(items_[i],
+           result_.exported > exported ? RunItem::State::Written : RunItem::State::Failed);
+      if (!goesOn) break;
     }
     writing_ = ctx_.items.Count();
     DropSpool();
@@ -186,8 +227,7 @@ class ExportRun {
   void RemoveSpool();
   // Forgets everything fetched ahead and removes the spool folder.
   void DropSpool() {
-    ctx_.top().DropPrefetches();
-    ctx_.http.DropPrefetches();
+    for (RunItem& item : items_) item.DropAhead();
     ctx_.http.SetSpoolFolder(QString());
     if (!pictureFolder_.isEmpty()) RemoveSpool();
   }
@@ -218,10 +258,15 @@ class ExportRun {
   // it would be one at a time: a read or picture that was not sent ahead,
   // or failed, is fetched (and retried) there.
   void FetchAhead();
+  // The walk once more, from the event loop: an answer that comes in only
+  // moves its item on, and never starts the walk from inside a wait.
+  void FetchAheadLater();
   void SendAhead(int index);
-  void FetchPicturesAhead(int index, const QString& answer);
-  // One request of the item sent ahead is in.
-  void ArrivedAhead(int index);
+  // The pictures the item would fetch with the options now; what the
+  // options make different by the time the item is gathered is fetched
+  // then.
+  void SendPicturesAhead(int index, const QString& answer);
+  void Move(RunItem& item, RunItem::State state);
   // Gathers one item: its read, title, pictures, description and row, each
   // step under the options read once at the item's start.
   GatheredItem Gather(int index);
@@ -272,7 +317,16 @@ class ExportRun {
                                    int pictureCount);
   // A picture stored, or fetched once more after a pause; "" when it still
   // failed.
-  QString Download(const QString& address, const QString& target);
+  QString Download(RunItem* record, const QString& address, const QString& target);
+  // The download of a picture: a picture that could not be stored is
+  // fetched once more after a pause, one that is gone never; nothing more
+  // once the program is closing.
+  FetchRequest PictureRequest(const QString& address) const {
+    FetchRequest request =
+        DownloadRequest(address, ctx_.config.Millis(QStringLiteral("export/picture_retry_ms")));
+    request.mayRetry = [this] { return !ctx_.closing; };
+    return request;
+  }
   QStringList PaipaiPictures(const ItemWork& work, const QStringList& pieces);
   void Report(const ExportProgress& p) {
     if (progress_) progress_(p);
@@ -293,15 +347,6 @@ class ExportRun {
   // Ends the run early: the entries from `firstNotReached` on go to the
   // failure list so that they can be imported again.
   void Stop(ExportResult::Stop why, const QString& path, int firstNotReached);
-  // A read that is sent again with the next pair only when it failed; an
-  // item whose read never brought the platform's answer cannot be written
-  // from it.
-  QString ReadOnce(ItemWork& work, const std::function<QString()>& read) {
-    const QString result = ctx_.top().RetryWhileUnanswered(read);
-    work.readsAnswered = work.readsAnswered && ctx_.top().LastReadAnswered();
-    return result;
-  }
-
   AppContext& ctx_;
   Prompts& prompts_;
   const ExportOptionsSource& options_;
@@ -315,13 +360,14 @@ class ExportRun {
   int picturesLeftOut_ = 0;
   QStringList spaceMarkers_;  // the picture-space markers of the run's marker text
 
-  int inFlight_ = 1;         // items whose requests are on their way at once
-  int ahead_ = 1;            // the most items sent ahead of the one being written
-  int writing_ = 0;          // the item being gathered and written
-  int fetchedAhead_ = 0;     // entries whose reads were sent ahead
-  QHash<int, int> awaited_;  // item sent ahead → its requests not in yet
-  QSet<int> picturesAhead_;  // items whose pictures were sent ahead, until gathered
-  bool fetchingAhead_ = false;
+  int inFlight_ = 1;   // items whose requests are on their way at once
+  int ahead_ = 1;      // the most items sent ahead of the one being written
+  int writing_ = 0;    // the item being gathered and written
+  std::vector<RunItem> items_;  // one per entry of the list, in list order
+  int flying_ = 0;     // items in flight (asked, or pictures pending)
+  int nextWaiting_ = 0;  // no item before it is waiting
+  QObject events_;     // the walks queued from the event loop; gone with the run
+  bool walkQueued_ = false;
 
   QString csvPath_;
   QString csvFolder_;
@@ -404,9 +450,14 @@ bool ExportRun::Prepare() {
   QStringList textAddresses;
   for (const char* page : {"/copy_s1.asp", "/copy_s2.asp", "/copy_s3.asp", "/copy_s6.asp"})
     textAddresses << RunServiceTextAddress(ctx_, QLatin1String(page));
-  if (inFlight_ > 1)
-    for (const QString& address : textAddresses) ctx_.http.Prefetch(address, kLongWait);
-  const auto text = [&](int k) { return ctx_.http.FetchPageText(textAddresses.at(k), kLongWait); };
+  std::vector<Http::Ahead> sent;
+  for (const QString& address : textAddresses)
+    sent.push_back(inFlight_ > 1 ? ctx_.http.SendAhead(ctx_.http.PageRequest(address, kLongWait))
+                                 : Http::Ahead());
+  const auto text = [&](int k) {
+    return sent[k] ? ctx_.http.PageText(sent[k])
+                   : ctx_.http.FetchPageText(textAddresses.at(k), kLongWait);
+  };
   texts_.skuFieldList = text(0);
 
   Report(ExportProgress());
@@ -419,7 +470,6 @@ bool ExportRun::Prepare() {
 
 bool ExportRun::StopBeforeFirstItem(ExportResult::Stop why, const QString& path,
                                     const QString& message) {
-  ctx_.http.DropPrefetches();
   prompts_.Message(message + path);
   result_.stop = why;
   result_.path = path;
@@ -495,6 +545,7 @@ void ExportRun::Stop(ExportResult::Stop why, const QString& path, int firstNotRe
   // list needs: they go first.
   DropSpool();
   for (int i = firstNotReached; i < ctx_.items.Count(); ++i) {
+    Move(items_[i], RunItem::State::Failed);
     ++result_.notReached;
     ++result_.failed;
     // The failure list may be the file that refused: what it does not take
@@ -505,59 +556,76 @@ void ExportRun::Stop(ExportResult::Stop why, const QString& path, int firstNotRe
   }
 }
 
+void ExportRun::Move(RunItem& item, RunItem::State state) {
+  flying_ += int(RunItem::InFlight(state)) - int(RunItem::InFlight(item.state));
+  item.state = state;
+}
+
 void ExportRun::FetchAhead() {
-  // One at a time nothing is sent ahead. An answer that comes in while
-  // items are being sent only counts; the loop below goes on.
-  if (inFlight_ <= 1 || fetchingAhead_ || !RoomToFetchAhead()) return;
-  fetchingAhead_ = true;
-  fetchedAhead_ = std::max(fetchedAhead_, writing_);
+  // One at a time nothing is sent ahead.
+  if (inFlight_ <= 1 || !RoomToFetchAhead()) return;
+  nextWaiting_ = std::max(nextWaiting_, writing_);
   // The item about to be written is needed now, in flight or not.
-  if (fetchedAhead_ == writing_ && writing_ < ctx_.items.Count()) SendAhead(fetchedAhead_++);
-  const qsizetype end = std::min<qsizetype>(qsizetype(writing_) + ahead_, ctx_.items.Count());
-  while (fetchedAhead_ < end && awaited_.size() < inFlight_ && !ctx_.closing)
-    SendAhead(fetchedAhead_++);
-  fetchingAhead_ = false;
+  if (nextWaiting_ == writing_ && writing_ < int(items_.size())) SendAhead(nextWaiting_++);
+  const int end = int(std::min<qsizetype>(qsizetype(writing_) + ahead_, qsizetype(items_.size())));
+  while (nextWaiting_ < end && flying_ < inFlight_ && !ctx_.closing) SendAhead(nextWaiting_++);
+}
+
+void ExportRun::FetchAheadLater() {
+  if (walkQueued_) return;
+  walkQueued_ = true;
+  QTimer::singleShot(0, &events_, [this] {
+    walkQueued_ = false;
+    FetchAhead();
+  });
 }
 
 void ExportRun::SendAhead(int index) {
+  TopClient& top = ctx_.top();
   // The fresh pair of every seventh item goes with the read sent first.
-  if (index % 7 == 0) ctx_.top().PickRandomCredential();
+  if (index % 7 == 0) top.PickRandomCredential();
   const QString id = TrimBlanks(ItemList::EntryId(ctx_.items.At(index)));
-  awaited_[index] = 1;
-  const bool sent =
-      ctx_.top().PrefetchItem(id, ItemReadFields(), [this, index](const QString& answer) {
-        if (!answer.isEmpty()) picturesAhead_.insert(index);
-        FetchPicturesAhead(index, answer);
-        ArrivedAhead(index);
-      });
-  if (!sent) ArrivedAhead(index);
+  RunItem& record = items_[index];
+  Move(record, RunItem::State::Asked);
+  record.read = top.SendItemAhead(id, ItemReadFields(), top.credentials().Current(),
+                                  [this, index](const QString& answer) {
+                                    RunItem& item = items_[index];
+                                    if (item.state != RunItem::State::Asked) return;
+                                    Move(item, RunItem::State::Answered);
+                                    if (!answer.isEmpty()) SendPicturesAhead(index, answer);
+                                    FetchAheadLater();
+                                  });
+  if (!record.read) Move(record, RunItem::State::Answered);
 }
 
-void ExportRun::ArrivedAhead(int index) {
-  const auto at = awaited_.find(index);
-  if (at == awaited_.end() || --at.value() > 0) return;
-  awaited_.erase(at);
-  FetchAhead();
-}
-
-// The pictures the item would fetch with the options now; what the options
-// make different by the time the item is gathered is fetched then.
-void ExportRun::FetchPicturesAhead(int index, const QString& answer) {
-  if (answer.isEmpty() || !RoomToFetchAhead()) return;
+void ExportRun::SendPicturesAhead(int index, const QString& answer) {
+  RunItem& record = items_[index];
+  if (answer.isEmpty()) return;
+  record.picturesSent = true;
+  if (!RoomToFetchAhead()) return;
   const ItemAnswer item(answer);
   const ExportOptions options = options_();
-  // A picture that fails is sent once more after the pause of its retry.
-  const auto retry = ctx_.config.Millis(QStringLiteral("export/picture_retry_ms"));
   const auto send = [&](const QString& address) {
-    if (ctx_.http.PrefetchDownload(TrimBlanks(address), retry,
-                                   [this, index](const QByteArray&, bool) { ArrivedAhead(index); }))
-      ++awaited_[index];
+    Http::Ahead ahead = ctx_.http.SendAhead(PictureRequest(address), [this, index](const QByteArray&, bool) {
+      RunItem& item = items_[index];
+      if (--item.picturesOut > 0 || item.state != RunItem::State::PicturesPending) return;
+      Move(item, RunItem::State::Ready);
+      FetchAheadLater();
+    });
+    if (!ahead) return;
+    ++record.picturesOut;
+    record.pictures.emplace(address, std::move(ahead));
   };
-  for (const QString& piece : MainPicturesOf(item, options.layout, OriginalPictures()).addresses)
-    send(piece);
+  for (const QString& piece : MainPicturesOf(item, options.layout, OriginalPictures()).addresses) {
+    const QString address = TrimBlanks(piece);
+    if (!address.isEmpty() && IsPictureAddress(address)) send(PictureFetchAddress(address));
+  }
   for (const QString& address :
        DescriptionPictures(DescriptionWithPictures(item, options), options.pictures))
-    send(PictureDownloadAddress(address, OriginalPictures()));
+    if (IsPictureAddress(address)) send(PictureDownloadAddress(address, OriginalPictures()));
+  if (record.picturesOut > 0 && record.state != RunItem::State::Written &&
+      record.state != RunItem::State::Failed)
+    Move(record, RunItem::State::PicturesPending);
 }
 
 GatheredItem ExportRun::Gather(int index) {
@@ -574,6 +642,8 @@ GatheredItem ExportRun::Gather(int index) {
   work.item.passes = TrimBlanks(work.description).size() > 2 &&
                      TrimBlanks(title.title).size() > 2 && mainValuesRead && mainPicturesStored &&
                      work.readsAnswered;
+  // What was sent ahead for other options is not taken now.
+  items_[index].DropAhead();
   return std::move(work.item);
 }
 
@@ -600,16 +670,23 @@ ItemWork ExportRun::BeginItem(int index) {
 
 QString ExportRun::ReadItemAnswer(ItemWork& work, int index) {
   TopClient& top = ctx_.top();
+  RunItem& record = items_[index];
   // A fresh pair every seven items spreads the calls over the pool.
   if (index % 7 == 0 && inFlight_ <= 1) top.PickRandomCredential();
   // One request answers every read of the item; it is sent again with the
   // next pair only when it brought no answer of the platform. A field the
   // item lacks is an empty value.
   const QString& id = work.item.id;
-  const QString answerText = ReadOnce(work, [&] { return top.ReadItem(id, ItemReadFields()); });
+  const QString answerText =
+      record.read ? top.ReadItem(record.read)
+                  : top.RetryWhileUnanswered([&](const AppCredential& pair) {
+                      return top.ReadItem(id, ItemReadFields(), pair);
+                    });
+  work.readsAnswered = top.LastReadAnswered();
   // When the answer sent ahead did not come, the pictures of the one that
   // did are still fetched at once rather than one after the other.
-  if (!picturesAhead_.remove(index) && inFlight_ > 1) FetchPicturesAhead(index, answerText);
+  if (!record.picturesSent && inFlight_ > 1) SendPicturesAhead(index, answerText);
+  work.record = &record;
   return answerText;
 }
 
@@ -767,16 +844,16 @@ bool ExportRun::Write(const GatheredItem& item, int index) {
   return true;
 }
 
-QString ExportRun::Download(const QString& address, const QString& target) {
-  QString type = ctx_.http.DownloadFile(address, target);
-  // A picture that is gone stays gone: no pause, no second try.
-  if (type.isEmpty() && !ctx_.closing && !IsPermanentFailure(ctx_.http.LastDownloadStatus())) {
-    // A retry sent ahead has had its pause.
-    if (!ctx_.http.DownloadSentAhead(address))
-      PauseFor(ctx_.config.Millis(QStringLiteral("export/picture_retry_ms")));
-    type = ctx_.http.DownloadFile(address, target);
+QString ExportRun::Download(RunItem* record, const QString& address, const QString& target) {
+  if (record) {
+    const auto sent = record->pictures.find(address);
+    if (sent != record->pictures.end()) {
+      Http::Ahead ahead = std::move(sent->second);
+      record->pictures.erase(sent);
+      return ctx_.http.DownloadFile(ahead, target);
+    }
   }
-  return type;
+  return ctx_.http.DownloadFile(PictureRequest(address), target);
 }
 
 void ExportRun::DownloadMainPictures(ItemWork& work, const QStringList& pieces, int pictureCount) {
@@ -793,7 +870,7 @@ void ExportRun::DownloadMainPictures(ItemWork& work, const QStringList& pieces, 
       const QString type =
           !IsPictureAddress(address)
               ? QString()
-              : Download(PictureFetchAddress(address),
+              : Download(work.record, PictureFetchAddress(address),
                          paipai ? JoinPath(pictureFolder_,
                                            PaipaiPictureName(piece) + QLatin1String("jpg"))
                                 : JoinPath(pictureFolder_, MainPictureFileName(piece)));
@@ -822,7 +899,7 @@ void ExportRun::DownloadDescriptionPictures(ItemWork& work, const QStringList& a
       const QString fetch = PictureDownloadAddress(address, OriginalPictures());
       const QString stem = names_.PictureStem(
           target, fetch == TrimBlanks(address) ? address : fetch, layout == Layout::Paipai);
-      const QString type = Download(fetch, JoinPath(target, stem + QLatin1String(".x")));
+      const QString type = Download(work.record, fetch, JoinPath(target, stem + QLatin1String(".x")));
       const QString storedName = stem + QLatin1Char('.') + type;
       const QString storedPath = JoinPath(target, storedName);
       if (!type.isEmpty()) {

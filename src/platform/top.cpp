@@ -30,13 +30,6 @@ TopRequest ItemGetRequest(const QString& numIid, const QString& fields) {
   return {kItemGet, {{QStringLiteral("fields"), fields}, {QStringLiteral("num_iid"), numIid}}};
 }
 
-QString RequestKey(const TopRequest& request) {
-  QString key = request.method;
-  for (const auto& [name, value] : request.params)
-    key += QLatin1Char('\n') + name + QLatin1Char('=') + value;
-  return key;
-}
-
 // "error" names no method: only the error response passes as its answer.
 bool IsErrorAnswer(const QString& answer) {
   return IsPlatformAnswer(answer, QStringLiteral("error"));
@@ -178,21 +171,20 @@ QString TopClient::RequestAddress(const TopRequest& request, const AppCredential
 }
 
 QString TopClient::Send(const TopRequest& request) {
+  return Send(request, credentials_.Current());
+}
+
+QString TopClient::Send(const TopRequest& request, const AppCredential& pair) {
+  return Answer(request, http_.FetchPageTextUtf8(RequestAddress(request, pair), kLongWait));
+}
+
+QString TopClient::Answer(const TopRequest& request, const QString& text) {
   // A proxy's error page or a cut-off document is a failed read, retried
   // like a refusal; searching it for tags would pass its <title> off as the
   // item's.
-  // The same read sent ahead twice (an item listed twice) is taken in turn.
-  QString sentAhead;
-  const auto ahead = prefetched_.find(RequestKey(request));
-  if (ahead != prefetched_.end()) {
-    sentAhead = ahead->takeFirst();
-    if (ahead->isEmpty()) prefetched_.erase(ahead);
-  }
-  const QString answer =
-      http_.FetchPageTextUtf8(sentAhead.isEmpty() ? RequestAddress(request) : sentAhead, kLongWait);
-  const bool platform = IsPlatformAnswer(answer, request.method);
-  lastAnswered_ = platform && !IsErrorAnswer(answer);
-  return platform ? answer : QString();
+  const bool platform = IsPlatformAnswer(text, request.method);
+  lastAnswered_ = platform && !IsErrorAnswer(text);
+  return platform ? text : QString();
 }
 
 bool TopClient::PoolCheckNeeded() const { return !IsNumber(credentials_.keyField); }
@@ -206,18 +198,22 @@ bool TopClient::EnsureCredentialPool() {
 
   const std::optional<QString> testId = ItemIdFromUrl(settings_.value(slot::kTestItem));
   credentials_.pool.clear();
+  std::optional<AppCredential> lastTried;
   for (long long i = 1; i <= bound; i += 2) {
     const QString key = credentials_.rawSlots.value(i);
     if (TrimBlanks(key).isEmpty()) continue;
-    credentials_.secretField = credentials_.rawSlots.value(i - 1);
-    credentials_.keyField = key;
+    const AppCredential pair{credentials_.rawSlots.value(i - 1), key};
+    lastTried = pair;
     // Without an item id there is nothing to test the pair with.
     const QString title =
-        testId ? CleanText(ReadItemFields(*testId, QStringLiteral("title"))) : QString();
+        testId ? CleanText(ReadItemFields(*testId, QStringLiteral("title"), pair)) : QString();
     if (title.isEmpty()) continue;
-    credentials_.pool.append({credentials_.secretField, credentials_.keyField});
+    credentials_.pool.append(pair);
     if (credentials_.pool.size() >= kPoolLimit) break;
   }
+  // The last pair tried stays current, answered or not: its key, a number,
+  // tells the next actions that the check is done.
+  if (lastTried) credentials_.MakeCurrent(*lastTried);
 
   if (credentials_.pool.isEmpty()) return false;
   const AppCredential chosen = credentials_.pool.at(random_.bounded(int(credentials_.pool.size())));
@@ -227,46 +223,52 @@ bool TopClient::EnsureCredentialPool() {
   return true;
 }
 
-void TopClient::PickRandomCredential() {
-  if (credentials_.pool.isEmpty()) return;
-  const AppCredential& pair = credentials_.pool.at(random_.bounded(int(credentials_.pool.size())));
-  credentials_.secretField = pair.secret;
-  credentials_.keyField = pair.key;
+QString TopClient::RetryOverPool(const PairRead& read, const AppCredential& first,
+                                 const std::function<bool(const QString&)>& done) {
+  const QString result = read(first);
+  if (done(result)) return result;
+  const QList<AppCredential> pool = credentials_.pool;
+  for (const AppCredential& pair : pool) {
+    const QString again = read(pair);
+    if (done(again)) {
+      credentials_.MakeCurrent(pair);
+      return again;
+    }
+  }
+  if (!pool.isEmpty()) credentials_.MakeCurrent(pool.last());
+  return result;
 }
 
-QString TopClient::RetryWithEachCredential(const std::function<QString()>& read) {
-  const QString result = read();
-  if (!CleansToEmpty(result)) return result;
+QString TopClient::RetryWithEachCredential(const PairRead& read) {
   // One answer of the platform is enough to know the read stands for the
   // item, also when it was empty.
-  bool answered = lastAnswered_;
-  const QList<AppCredential> pool = credentials_.pool;
-  for (const AppCredential& pair : pool) {
-    credentials_.secretField = pair.secret;
-    credentials_.keyField = pair.key;
-    const QString again = read();
-    answered = answered || lastAnswered_;
-    if (!CleansToEmpty(again)) return again;
-  }
-  lastAnswered_ = answered;
+  bool answered = false;
+  bool passed = false;
+  const QString result =
+      RetryOverPool(read, credentials_.Current(), [&](const QString& text) {
+        answered = answered || lastAnswered_;
+        passed = !CleansToEmpty(text);
+        return passed;
+      });
+  if (!passed) lastAnswered_ = answered;
   return result;
 }
 
-QString TopClient::RetryWhileUnanswered(const std::function<QString()>& read) {
-  const QString result = read();
-  if (lastAnswered_) return result;
-  const QList<AppCredential> pool = credentials_.pool;
-  for (const AppCredential& pair : pool) {
-    credentials_.secretField = pair.secret;
-    credentials_.keyField = pair.key;
-    const QString again = read();
-    if (lastAnswered_) return again;
-  }
-  return result;
+QString TopClient::RetryWhileUnanswered(const PairRead& read) {
+  return RetryWhileUnanswered(read, credentials_.Current());
+}
+
+QString TopClient::RetryWhileUnanswered(const PairRead& read, const AppCredential& first) {
+  return RetryOverPool(read, first, [this](const QString&) { return lastAnswered_; });
 }
 
 QString TopClient::ReadItemFields(const QString& numIid, const QString& fields) {
-  return ItemAnswer(ReadItem(numIid, fields)).Fields(fields);
+  return ReadItemFields(numIid, fields, credentials_.Current());
+}
+
+QString TopClient::ReadItemFields(const QString& numIid, const QString& fields,
+                                  const AppCredential& pair) {
+  return ItemAnswer(ReadItem(numIid, fields, pair)).Fields(fields);
 }
 
 QString ItemFieldsOfAnswer(const QString& answer, const QString& fields) {
@@ -387,9 +389,10 @@ QString TopClient::FirstItemOfSeller(const QString& nick) {
 }
 
 QString TopClient::ShareCodeAddress(const QString& code) {
-  const QString answer = RetryWhileUnanswered([&] {
+  const QString answer = RetryWhileUnanswered([&](const AppCredential& pair) {
     return Send({QStringLiteral("taobao.wireless.share.tpwd.query"),
-                 {{QStringLiteral("password_content"), code}}});
+                 {{QStringLiteral("password_content"), code}}},
+                pair);
   });
   return ShareCodeAddressOfAnswer(answer);
 }
@@ -510,52 +513,78 @@ QString ItemAnswer::FoodSecurity() const {
 }
 
 QString TopClient::ReadItem(const QString& numIid, const QString& fields) {
-  return Send(ItemGetRequest(numIid, fields));
+  return ReadItem(numIid, fields, credentials_.Current());
 }
 
-bool TopClient::PrefetchItem(const QString& numIid, const QString& fields,
-                             std::function<void(const QString& answer)> done) {
-  const TopRequest request = ItemGetRequest(numIid, fields);
-  const QString key = RequestKey(request);
-  const QString address = RequestAddress(request);
+QString TopClient::ReadItem(const QString& numIid, const QString& fields,
+                            const AppCredential& pair) {
+  return Send(ItemGetRequest(numIid, fields), pair);
+}
+
+struct TopClient::ItemAhead::State {
+  TopRequest request;
+  AppCredential pair;      // the pair the first read was signed with
+  Http::Ahead first;
+  Http::Ahead retry;       // with the pool's first pair, when the first brought no item
+  std::function<void(const QString&)> done;
+};
+
+namespace {
+
+// The item answer a body sent ahead brought, or "".
+QString ItemAnswerOf(const QByteArray& body, bool whole) {
+  const QString answer = whole ? DecodeBytes(body, QStringLiteral("utf-8")) : QString();
+  return IsPlatformAnswer(answer, kItemGet) && !IsErrorAnswer(answer) ? answer : QString();
+}
+
+}  // namespace
+
+TopClient::ItemAhead TopClient::SendItemAhead(const QString& numIid, const QString& fields,
+                                              const AppCredential& pair,
+                                              std::function<void(const QString& answer)> done) {
+  ItemAhead ahead;
+  auto state = std::make_shared<ItemAhead::State>();
+  state->request = ItemGetRequest(numIid, fields);
+  state->pair = pair;
+  state->done = std::move(done);
+  const std::weak_ptr<ItemAhead::State> weak = state;
   // The answer of a read that failed or was refused is asked once more
   // ahead, with the pair a read retries with first, so that the retry too
   // is in when the item is gathered.
-  const auto retry = [this, request, key, address, done](const QString&) {
-    if (credentials_.pool.isEmpty()) {
-      if (done) done(QString());
-      return;
-    }
-    const QString again = RequestAddress(request, credentials_.pool.first());
-    if (!SendAhead(again, done, {})) {
-      if (done) done(QString());
-      return;
-    }
-    // Right after the failed one, or first when that one is taken already.
-    QStringList& addresses = prefetched_[key];
-    addresses.insert(addresses.indexOf(address) + 1, again);
-  };
-  if (!SendAhead(address, done, retry)) return false;
-  prefetched_[key].append(address);
-  return true;
+  state->first = http_.SendAhead(
+      http_.PageRequest(RequestAddress(state->request, pair), kLongWait),
+      [this, weak](const QByteArray& body, bool whole) {
+        const auto s = weak.lock();
+        if (!s) return;
+        const QString answer = ItemAnswerOf(body, whole);
+        if (answer.isEmpty() && !credentials_.pool.isEmpty()) {
+          s->retry = http_.SendAhead(
+              http_.PageRequest(RequestAddress(s->request, credentials_.pool.first()), kLongWait),
+              [weak](const QByteArray& again, bool whole) {
+                const auto s = weak.lock();
+                if (s && s->done) s->done(ItemAnswerOf(again, whole));
+              });
+          if (s->retry) return;
+        }
+        if (s->done) s->done(answer);
+      });
+  if (!state->first) return ahead;
+  ahead.state_ = std::move(state);
+  return ahead;
 }
 
-bool TopClient::SendAhead(const QString& address, const std::function<void(const QString&)>& done,
-                          const std::function<void(const QString&)>& failed) {
-  return http_.Prefetch(address, kLongWait, [done, failed](const QByteArray& body, bool ok) {
-    const QString answer = ok ? DecodeBytes(body, QStringLiteral("utf-8")) : QString();
-    const bool item = IsPlatformAnswer(answer, kItemGet) && !IsErrorAnswer(answer);
-    if (item || !failed) {
-      if (done) done(item ? answer : QString());
-    } else {
-      failed(answer);
-    }
-  });
-}
-
-void TopClient::DropPrefetches() {
-  prefetched_.clear();
-  http_.DropPrefetches();
+QString TopClient::ReadItem(ItemAhead& ahead) {
+  const std::shared_ptr<ItemAhead::State> state = std::move(ahead.state_);
+  if (!state) return QString();
+  state->done = {};
+  int reads = 0;
+  return RetryWhileUnanswered(
+      [&](const AppCredential& pair) {
+        Http::Ahead& sent = reads++ == 0 ? state->first : state->retry;
+        if (sent) return Answer(state->request, http_.PageTextUtf8(sent));
+        return Send(state->request, pair);
+      },
+      state->pair);
 }
 
 }  // namespace rivulo

@@ -13,14 +13,15 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "platform/credentials.h"
 #include "platform/priceoptions.h"
+#include "web/http.h"
 
 namespace rivulo {
 
-class Http;
 struct PriceOptions;
 
 // One request: the method and its own parameters (name, raw value).
@@ -109,36 +110,61 @@ class TopClient {
   // no pair gave a well-formed item answer for the test item: the caller
   // tells the user ("淘宝APP参数错误！！").
   bool EnsureCredentialPool();
-  void PickRandomCredential();
+  void PickRandomCredential() { credentials_.PickRandom(random_); }
+  // A read that takes the pair it signs with.
+  using PairRead = std::function<QString(const AppCredential& pair)>;
   // Runs `read` with the current pair, then repeats it with each pool pair
   // in pool order while its result is empty after CleanText; the pair that
-  // gave a result stays current. All empty: the first result is given back.
-  QString RetryWithEachCredential(const std::function<QString()>& read);
-  // Runs `read` with the current pair, then, while it brought no answer of
-  // the platform (a failed transfer, an error page, a refusal), with each
-  // pool pair in turn. An empty answer of the platform is an answer.
-  QString RetryWhileUnanswered(const std::function<QString()>& read);
+  // gave a result becomes current, or the last pool pair when none did.
+  // All empty: the first result is given back.
+  QString RetryWithEachCredential(const PairRead& read);
+  // Runs `read` with `first` (the current pair when not given), then, while
+  // it brought no answer of the platform (a failed transfer, an error page,
+  // a refusal), with each pool pair in turn; the pair that answered becomes
+  // current, or the last pool pair when none did. An empty answer of the
+  // platform is an answer.
+  QString RetryWhileUnanswered(const PairRead& read);
+  QString RetryWhileUnanswered(const PairRead& read, const AppCredential& first);
   // Whether the last request brought the platform's answer for the item:
   // its response document, not an error response, not a page of something
   // else. A read whose last request was not answered may not stand for the
   // item's data.
   bool LastReadAnswered() const { return lastAnswered_; }
 
-  // The whole answer of one `taobao.item.get` for `fields`, "" when what
-  // came back is no answer of the platform.
+  // The whole answer of one `taobao.item.get` for `fields`, signed with the
+  // current pair or `pair`; "" when what came back is no answer of the
+  // platform.
   QString ReadItem(const QString& numIid, const QString& fields);
-  // Sends ReadItem(numIid, fields) ahead with the current pair: the next
-  // ReadItem of the same item and fields takes its answer. `done` is called
-  // with the answer ("" when it is none of the platform's item answers) when
-  // it arrives; when it is none, the read is sent ahead once more with the
-  // pool's first pair (the pair RetryWhileUnanswered tries first) and `done`
-  // is called with that answer. False, and nothing sent, when no request can
-  // be made of it.
-  bool PrefetchItem(const QString& numIid, const QString& fields,
-                    std::function<void(const QString& answer)> done);
-  // Forgets the reads sent ahead and not taken.
-  void DropPrefetches();
+  QString ReadItem(const QString& numIid, const QString& fields, const AppCredential& pair);
+
+  // An item read sent ahead, owned by whoever sent it: dropping it cancels
+  // what is on its way. It holds the read signed with the pair it was sent
+  // with and, when that brought no item answer, the same read sent once
+  // more with the pool's first pair (the pair RetryWhileUnanswered tries
+  // next). Moves, never copies.
+  class ItemAhead {
+   public:
+    explicit operator bool() const { return bool(state_); }
+
+   private:
+    friend class TopClient;
+    struct State;
+    std::shared_ptr<State> state_;
+  };
+  // Sends the read of `numIid` for `fields` ahead, signed with `pair`.
+  // `done` is called from the event loop with the item answer ("" when
+  // none came, after the retry) once it is in. Empty, and nothing sent,
+  // when no request can be made of it.
+  ItemAhead SendItemAhead(const QString& numIid, const QString& fields, const AppCredential& pair,
+                          std::function<void(const QString& answer)> done = {});
+  // The read of RetryWhileUnanswered over `ahead`: its first answer stands
+  // for the read with the pair it was sent with, its retry for the read
+  // with the pool's first pair, and the further pool pairs are read now.
+  // The handle is empty afterwards.
+  QString ReadItem(ItemAhead& ahead);
+
   QString ReadItemFields(const QString& numIid, const QString& fields);
+  QString ReadItemFields(const QString& numIid, const QString& fields, const AppCredential& pair);
   // Each unit's price adjusted and its quantity made uniform by `options`.
   QString ReadItemSkus(const QString& numIid, const QString& fields, const PriceOptions& options);
   QString ReadFoodSecurity(const QString& numIid, const QString& fields);
@@ -152,15 +178,19 @@ class TopClient {
   Credentials& credentials() { return credentials_; }
 
  private:
-  // The answer, or "" when what came back is no answer of the platform.
+  // The answer, or "" when what came back is no answer of the platform;
+  // signed with the current pair or `pair`.
   QString Send(const TopRequest& request);
-  // An item read sent ahead; `failed`, when given, takes an answer that is
-  // none of the platform's item answers in place of `done`.
-  bool SendAhead(const QString& address, const std::function<void(const QString&)>& done,
-                 const std::function<void(const QString&)>& failed);
+  QString Send(const TopRequest& request, const AppCredential& pair);
+  // What `text`, the body of `request`'s answer, is worth: itself when it
+  // is an answer of the platform, else "". Records LastReadAnswered.
+  QString Answer(const TopRequest& request, const QString& text);
+  // The pair that answered, or the last pool pair when none did, stays
+  // current after a retry over the pool.
+  QString RetryOverPool(const PairRead& read, const AppCredential& first,
+                        const std::function<bool(const QString&)>& done);
 
   Http& http_;
-  QHash<QString, QStringList> prefetched_;  // request → addresses sent ahead, in order
   QStringList& settings_;
   Credentials& credentials_;
   bool lastAnswered_ = false;

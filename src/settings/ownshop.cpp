@@ -63,8 +63,8 @@ OwnShopResult QueryOwnShop(const OwnShopServices& services, const OwnShopRequest
     return result;
   }
   // The pair the pool check chose signs the query.
-  top.credentials().secretField = services.settings.value(slot::kChosenSecret);
-  top.credentials().keyField = services.settings.value(slot::kChosenKey);
+  top.credentials().MakeCurrent(
+      {services.settings.value(slot::kChosenSecret), services.settings.value(slot::kChosenKey)});
 
   result.outcome = OwnShopResult::Outcome::Done;
   result.nick = CleanText(WithoutSpaces(request.nick));

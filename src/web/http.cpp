@@ -98,23 +98,6 @@ void Http::SetResolver(std::unique_ptr<FinalAddressResolver> resolver) {
 
 namespace {
 
-// Runs the event loop until the reply finishes or the deadline passes. The
-// deadline runs on the monotonic clock, so a change of the wall clock neither
-// cuts a wait short nor stretches it; the wait sleeps in the event loop, so an
-// idle wait costs no processor time while the window stays responsive.
-bool WaitFor(QNetworkReply* reply, std::chrono::milliseconds wait) {
-  if (reply->isFinished()) return true;
-  QEventLoop loop;
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  deadline.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  deadline.start(wait);
-  loop.exec();
-  return reply->isFinished();
-}
-
 // An answer counts when the server sent a whole HTTP answer, whatever its
 // status: an error page is a body like any other. A refused or broken
 // connection, or a body cut short, is no answer; passing on the part that
@@ -191,310 +174,16 @@ struct SpooledBody {
   ~SpooledBody() { QFile::remove(path); }
 };
 
-}  // namespace
+const QString kNoAddress = QStringLiteral("网址无效");
 
-// A GET sent ahead of its fetch.
-struct Http::Pending {
-  QString address;
-  WaitMode mode = kLongWait;
-  PrefetchDone done;
-  std::unique_ptr<QNetworkReply> reply;
-  QTimer deadline;
-  qint64 limit = 0;      // the most bytes of the body
-  bool tooLong = false;  // the body went past it
-  int attempt = 0;
-  std::chrono::milliseconds retryAfter{0};  // a failed download is sent once more
-  QTimer pause;                             // the pause before a retry; active: not yet
-  bool started = false;
-  bool settled = false;
-  bool taken = false;                  // a fetch has it; its body is no longer held here
-  std::unique_ptr<SpooledBody> spool;  // the body, when it waits on disk
-  bool ok = false;
-  int status = 0;
-  QByteArray body;
-  QString failure;               // why no answer came
-  QEventLoop* waiter = nullptr;  // a fetch waiting for the answer
-};
-
-// Every request goes out with the certificates this object trusts.
-QNetworkReply* Http::Get(const QString& address) {
-  return Send(GetRequest(QUrl(address, QUrl::TolerantMode)));
+// What a download's retry rule sends again: an answer that could not be
+// stored as a picture (none whole, an empty body, an error status, a body
+// that is no picture), unless the address is gone.
+bool WantsRetry(const FetchAnswer& answer) {
+  if (answer.whole && IsPermanentFailure(answer.status)) return false;
+  return !answer.whole || answer.body.isEmpty() || answer.status >= 400 ||
+         !IsStorablePicture(answer.body);
 }
-
-QNetworkReply* Http::Send(QNetworkRequest request) {
-  if (tls_) request.setSslConfiguration(*tls_);
-  return manager_->get(request);
-}
-
-bool Http::Prefetch(const QString& address, WaitMode mode, PrefetchDone done) {
-  return PrefetchWithin(address, mode, pageBytes_, std::move(done)) != nullptr;
-}
-
-std::shared_ptr<Http::Pending> Http::PrefetchWithin(const QString& address, WaitMode mode,
-                                                    qint64 limit, PrefetchDone done) {
-  if (!QUrl(address, QUrl::TolerantMode).isValid()) return nullptr;
-  auto pending = std::make_shared<Pending>();
-  pending->address = address;
-  pending->mode = mode;
-  pending->limit = limit;
-  pending->done = std::move(done);
-  prefetches_.push_back(pending);
-  StartWaiting();
-  return pending;
-}
-
-bool Http::PrefetchBytes(const QString& address, WaitMode mode) {
-  return PrefetchWithin(address, mode, fileBytes_, {}) != nullptr;
-}
-
-bool Http::PrefetchDownload(const QString& address, std::chrono::milliseconds retryAfter,
-                            PrefetchDone done) {
-  if (!IsWebAddress(address)) return false;
-  const auto pending =
-      PrefetchWithin(DownloadAddress(address), kLongWait, fileBytes_, std::move(done));
-  if (!pending) return false;
-  // Set before the answer can come: that is only from the event loop.
-  pending->retryAfter = retryAfter;
-  return true;
-}
-
-bool Http::DownloadSentAhead(const QString& address) const {
-  const QString bare = DownloadAddress(address);
-  return std::any_of(prefetches_.cbegin(), prefetches_.cend(),
-                     [&](const auto& pending) { return pending->address == bare; });
-}
-
-// The retry of a download sent ahead that could not be stored: it takes the
-// place right after the failed one, so that the fetches of the address take
-// them in turn, and goes on the wire once its pause is over.
-void Http::RetryLater(const std::shared_ptr<Pending>& failed) {
-  auto retry = std::make_shared<Pending>();
-  retry->address = failed->address;
-  retry->mode = failed->mode;
-  retry->limit = failed->limit;
-  auto at = std::find(prefetches_.begin(), prefetches_.end(), failed);
-  if (at != prefetches_.end()) {
-    ++at;
-  } else {
-    // Already taken: the retry comes before any later download of it.
-    at = std::find_if(prefetches_.begin(), prefetches_.end(),
-                      [&](const auto& pending) { return pending->address == failed->address; });
-  }
-  prefetches_.insert(at, retry);
-  retry->pause.setSingleShot(true);
-  retry->pause.setTimerType(Qt::PreciseTimer);
-  const std::weak_ptr<Pending> weak = retry;
-  connect(&retry->pause, &QTimer::timeout, this, [this, weak] {
-    const auto p = weak.lock();
-    if (!p) return;
-    if (p->waiter) p->waiter->quit();
-    StartWaiting();
-  });
-  retry->pause.start(failed->retryAfter);
-}
-
-void Http::DropPrefetches() {
-  for (const auto& pending : prefetches_) {
-    pending->done = {};
-    pending->deadline.stop();
-    pending->pause.stop();
-    if (pending->started && !pending->settled) {
-      pending->settled = true;
-      --onWire_;
-      pending->reply->disconnect(this);
-      pending->reply->abort();
-    }
-  }
-  prefetches_.clear();
-  heldBytes_ = 0;
-  spooledBytes_ = 0;
-}
-
-void Http::StartWaiting() {
-  for (const auto& pending : prefetches_) {
-    if (onWire_ >= parallel_ || heldBytes_ >= prefetchBytes_ || spooledBytes_ >= spoolBytes_)
-      return;
-    if (!pending->started && !pending->pause.isActive()) Start(pending);
-  }
-}
-
-// Sends the GET; a time-out aborts it and sends it once more, as a fetch
-// does. Counted on the wire until it settles.
-void Http::Start(const std::shared_ptr<Pending>& pending) {
-  if (!pending->started) ++onWire_;
-  pending->started = true;
-  ++requestsSent_;
-  pending->reply.reset(Get(pending->address));
-  // Qt's network thread would otherwise keep reading while this thread is
-  // busy: a body without end could fill memory before the limit is seen.
-  pending->reply->setReadBufferSize(pending->limit + 1);
-  const std::weak_ptr<Pending> weak = pending;
-  pending->body.clear();
-  // The body is taken as it comes, within the byte limit: one that goes
-  // past it is aborted and fails like a fetch.
-  const auto take = [weak] {
-    const auto p = weak.lock();
-    if (!p || p->settled || !p->reply) return;
-    TakeWithin(*p->reply, p->body, p->limit, p->tooLong);
-  };
-  connect(pending->reply.get(), &QNetworkReply::metaDataChanged, this, take);
-  connect(pending->reply.get(), &QNetworkReply::readyRead, this, take);
-  connect(pending->reply.get(), &QNetworkReply::finished, this, [this, weak, take] {
-    const auto p = weak.lock();
-    if (!p || p->settled) return;
-    p->deadline.stop();
-    take();
-    QNetworkReply& reply = *p->reply;
-    if (p->tooLong || !IsWholeAnswer(reply))
-      return Settle(p, false, 0, {}, FailureOf(reply, p->tooLong));
-    Settle(p, true, reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-           std::move(p->body));
-  });
-  pending->deadline.setSingleShot(true);
-  pending->deadline.setTimerType(Qt::PreciseTimer);
-  pending->deadline.disconnect();
-  connect(&pending->deadline, &QTimer::timeout, this, [this, weak] {
-    const auto p = weak.lock();
-    if (!p || p->settled) return;
-    p->reply->disconnect(this);
-    p->reply->abort();
-    // Deleted later: the abort may still be delivering its own signals.
-    p->reply.release()->deleteLater();
-    if (++p->attempt < 2) return Start(p);
-    Settle(p, false, 0, {}, kTimedOut);
-  });
-  pending->deadline.start(pending->mode == kShortWait ? shortWait_ : longWait_);
-}
-
-// An answer that came in ahead of its fetch waits on disk when it can.
-void Http::Spool(Pending& pending) {
-  if (spoolFolder_.isEmpty() || pending.body.isEmpty()) return;
-  QTemporaryFile file(JoinPath(spoolFolder_, QStringLiteral(".ahead-XXXXXX")));
-  if (!file.open()) return;
-  // Named, and closed until taken: many items ahead must not hold a
-  // descriptor each.
-  auto spool = std::make_unique<SpooledBody>();
-  spool->path = file.fileName();
-  file.setAutoRemove(false);
-  // What is read back must be what came: a file cut short is not taken.
-  if (file.write(pending.body) != pending.body.size() || !file.flush() ||
-      file.size() != pending.body.size())
-    return;
-  spool->size = pending.body.size();
-  spooledBytes_ += spool->size;
-  pending.spool = std::move(spool);
-  pending.body = QByteArray();
-}
-
-void Http::Settle(const std::shared_ptr<Pending>& pending, bool ok, int status, QByteArray body,
-                  QString failure) {
-  pending->settled = true;
-  pending->ok = ok;
-  pending->failure = std::move(failure);
-  pending->status = status;
-  pending->body = std::move(body);
-  // The reply is done with; it may be inside its own signal.
-  if (pending->reply) pending->reply.release()->deleteLater();
-  --onWire_;
-  if (pending->waiter) pending->waiter->quit();
-  if (pending->retryAfter.count() > 0 && !(ok && IsPermanentFailure(status)) &&
-      (!ok || pending->body.isEmpty() || status >= 400 || !IsStorablePicture(pending->body)))
-    RetryLater(pending);
-  const PrefetchDone done = std::move(pending->done);
-  pending->done = {};
-  const QByteArray came = pending->body;
-  if (!pending->taken) {
-    Spool(*pending);
-    heldBytes_ += pending->body.size();
-  }
-  StartWaiting();
-  if (done) done(came, ok);
-}
-
-// Sends the GET and waits; on time-out aborts and sends it once more. `ok` is
-// false when neither try brought a whole answer. A failed connection is not
-// retried: only a time-out is. The body is taken as it arrives; an announced
-// length or a body past `limit` aborts the transfer, which then counts as
-// failed and is not tried again.
-QByteArray Http::Fetch(const QString& address, WaitMode mode, qint64 limit, bool* ok, int* status) {
-  *ok = false;
-  lastTooLong_ = false;
-  lastFailure_.clear();
-  if (status) *status = 0;
-  // A prefetch of the address stands for this fetch.
-  for (auto it = prefetches_.begin(); it != prefetches_.end(); ++it) {
-    if ((*it)->address != address || (*it)->mode != mode || (*it)->limit != limit) continue;
-    const std::shared_ptr<Pending> pending = *it;
-    prefetches_.erase(it);
-    pending->taken = true;
-    if (pending->settled) {
-      heldBytes_ -= pending->body.size();
-      if (pending->spool) {
-        // A file that no longer gives back what came is a failed answer.
-        const qint64 size = pending->spool->size;
-        spooledBytes_ -= size;
-        QFile file(pending->spool->path);
-        pending->body = file.open(QIODevice::ReadOnly) ? file.read(size + 1) : QByteArray();
-        if (pending->body.size() != size) {
-          pending->ok = false;
-          pending->body.clear();
-          pending->failure = QStringLiteral("暂存文件读不回");
-        }
-        pending->spool.reset();
-      }
-      StartWaiting();
-    }
-    // Settle and the end of the pause wake the waiting fetch.
-    const auto waitHere = [&pending] {
-      QEventLoop loop;
-      pending->waiter = &loop;
-      loop.exec();
-      pending->waiter = nullptr;
-    };
-    if (pending->pause.isActive()) waitHere();
-    if (!pending->started) Start(pending);
-    if (!pending->settled) waitHere();
-    lastTooLong_ = pending->tooLong;
-    lastFailure_ = pending->ok ? QString() : pending->failure;
-    *ok = pending->ok;
-    if (status) *status = pending->status;
-    return pending->body;
-  }
-  const QUrl url(address, QUrl::TolerantMode);
-  if (!url.isValid()) {
-    lastFailure_ = QStringLiteral("网址无效");
-    return QByteArray();
-  }
-  const auto wait = mode == kShortWait ? shortWait_ : longWait_;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    ++requestsSent_;
-    // Deleted here, outside any signal of its own, once the wait is over.
-    const std::unique_ptr<QNetworkReply> reply(Get(address));
-    reply->setReadBufferSize(limit + 1);  // as in Start
-    QByteArray body;
-    bool tooLong = false;
-    const auto take = [&] { TakeWithin(*reply, body, limit, tooLong); };
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), take);
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), take);
-    if (WaitFor(reply.get(), wait)) {
-      take();
-      lastTooLong_ = tooLong;
-      if (tooLong || !IsWholeAnswer(*reply)) {
-        lastFailure_ = FailureOf(*reply, tooLong);
-        return QByteArray();
-      }
-      *ok = true;
-      if (status) *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-      return body;
-    }
-    reply->disconnect();
-    reply->abort();
-  }
-  lastFailure_ = kTimedOut;
-  return QByteArray();
-}
-
-namespace {
 
 // Page fetches take any text that holds "http://" or "https://" somewhere
 // (case-sensitive).
@@ -506,32 +195,401 @@ bool MayFetchPage(const QString& address) {
 
 }  // namespace
 
+FetchRequest DownloadRequest(const QString& address, std::chrono::milliseconds retryAfter) {
+  FetchRequest request;
+  request.address = IsWebAddress(address) ? DownloadAddress(address) : QString();
+  request.mode = kLongWait;
+  request.kind = FetchKind::Download;
+  request.retryAfter = retryAfter;
+  return request;
+}
+
+// One request, from the moment it is made until its answer is taken or it
+// is dropped:
+//
+//   Waiting ──cap allows, or taken──▶ OnWire ──answer or 2nd time-out──▶ Settled
+//      ▲                               │  │                                 │
+//      │                time-out (1st) └──┘                      taken: Unhold
+//      └──── pause over ◀── Paused ◀── a download its retry rule sends again
+//
+// Only Take() and the handle's drop end it; nothing looks it up by address.
+struct Http::Pending {
+  enum class State { Waiting, OnWire, Paused, Settled };
+  FetchRequest request;  // its limit resolved
+  AheadDone done;
+  State state = State::Waiting;
+  QPointer<QNetworkReply> reply;
+  QTimer deadline;
+  QTimer pause;          // the pause before a download's retry
+  int tries = 0;         // tries of this attempt: a time-out sends once more
+  bool retried = false;  // the retry after the pause is this attempt
+  bool sent = false;     // a try went on the wire
+  bool firstIn = false;  // the first try is in
+  bool taken = false;    // Take() has it
+  bool held = false;     // its body counts among the answers in and not taken
+  QByteArray body;       // what came of the try on the wire
+  bool tooLong = false;
+  FetchAnswer answer;
+  std::unique_ptr<SpooledBody> spool;  // the body, when it waits on disk
+  QEventLoop* waiter = nullptr;        // Take() waiting for the answer
+
+  ~Pending() {
+    if (!reply) return;
+    reply->disconnect();
+    reply->abort();
+    reply->deleteLater();
+  }
+};
+
+Http::Ahead& Http::Ahead::operator=(Ahead&& other) noexcept {
+  if (this != &other) {
+    Drop();
+    http_ = std::move(other.http_);
+    pending_ = std::move(other.pending_);
+  }
+  return *this;
+}
+
+bool Http::Ahead::FirstTryIn() const { return pending_ && pending_->firstIn; }
+
+void Http::Ahead::Drop() {
+  const std::shared_ptr<Pending> pending = std::move(pending_);
+  if (pending && http_) http_->Cancel(*pending);
+  http_ = nullptr;
+}
+
+QNetworkReply* Http::Send(QNetworkRequest request) {
+  if (tls_) request.setSslConfiguration(*tls_);
+  return manager_->get(request);
+}
+
+FetchRequest Http::PageRequest(const QString& address, WaitMode mode) const {
+  FetchRequest request;
+  request.address = MayFetchPage(address) ? address : QString();
+  request.mode = mode;
+  request.kind = FetchKind::Page;
+  request.limit = pageBytes_;
+  return request;
+}
+
+FetchRequest Http::BytesRequest(const QString& address, WaitMode mode, qint64 limit) const {
+  FetchRequest request = PageRequest(address, mode);
+  request.kind = FetchKind::Bytes;
+  request.limit = limit > 0 ? limit : fileBytes_;
+  return request;
+}
+
+std::shared_ptr<Http::Pending> Http::NewPending(const FetchRequest& request, AheadDone done) {
+  if (request.address.isEmpty() || !QUrl(request.address, QUrl::TolerantMode).isValid())
+    return nullptr;
+  auto pending = std::make_shared<Pending>();
+  pending->request = request;
+  if (pending->request.limit <= 0)
+    pending->request.limit = request.kind == FetchKind::Page ? pageBytes_ : fileBytes_;
+  pending->done = std::move(done);
+  pending->pause.setSingleShot(true);
+  pending->pause.setTimerType(Qt::PreciseTimer);
+  const std::weak_ptr<Pending> weak = pending;
+  connect(&pending->pause, &QTimer::timeout, this, [this, weak] {
+    if (const auto p = weak.lock()) EndPause(p);
+  });
+  pending->deadline.setSingleShot(true);
+  pending->deadline.setTimerType(Qt::PreciseTimer);
+  connect(&pending->deadline, &QTimer::timeout, this, [this, weak] {
+    const auto p = weak.lock();
+    if (!p || p->state != Pending::State::OnWire) return;
+    p->reply->disconnect(this);
+    p->reply->abort();
+    // Deleted later: the abort may still be delivering its own signals.
+    p->reply->deleteLater();
+    p->reply = nullptr;
+    if (p->tries < 2) return Start(p);
+    FetchAnswer answer;
+    answer.failure = kTimedOut;
+    Finished(p, std::move(answer));
+  });
+  return pending;
+}
+
+Http::Ahead Http::SendAhead(const FetchRequest& request, AheadDone done) {
+  Ahead ahead;
+  ahead.pending_ = NewPending(request, std::move(done));
+  if (!ahead.pending_) return ahead;
+  ahead.http_ = this;
+  queue_.push_back(ahead.pending_);
+  StartWaiting();
+  return ahead;
+}
+
+void Http::Start(const std::shared_ptr<Pending>& pending) {
+  if (pending->state != Pending::State::OnWire) ++onWire_;
+  pending->state = Pending::State::OnWire;
+  pending->sent = true;
+  ++pending->tries;
+  ++requestsSent_;
+  QNetworkRequest request = GetRequest(QUrl(pending->request.address, QUrl::TolerantMode));
+  if (pending->request.ownRedirects)
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+  pending->reply = Send(request);
+  // Qt's network thread would otherwise keep reading while this thread is
+  // busy: a body without end could fill memory before the limit is seen.
+  pending->reply->setReadBufferSize(pending->request.limit + 1);
+  pending->body.clear();
+  pending->tooLong = false;
+  const std::weak_ptr<Pending> weak = pending;
+  // The body is taken as it comes, within the byte limit: one that goes
+  // past it is aborted and fails.
+  const auto take = [weak] {
+    const auto p = weak.lock();
+    if (!p || p->state != Pending::State::OnWire || !p->reply) return;
+    TakeWithin(*p->reply, p->body, p->request.limit, p->tooLong);
+  };
+  connect(pending->reply, &QNetworkReply::metaDataChanged, this, take);
+  connect(pending->reply, &QNetworkReply::readyRead, this, take);
+  connect(pending->reply, &QNetworkReply::finished, this, [this, weak, take] {
+    const auto p = weak.lock();
+    if (!p || p->state != Pending::State::OnWire || !p->reply) return;
+    p->deadline.stop();
+    take();
+    QNetworkReply* reply = p->reply;
+    p->reply = nullptr;
+    // The reply is done with; it may be inside its own signal.
+    reply->deleteLater();
+    FetchAnswer answer;
+    answer.tooLong = p->tooLong;
+    if (p->tooLong || !IsWholeAnswer(*reply)) {
+      answer.failure = FailureOf(*reply, p->tooLong);
+    } else {
+      answer.whole = true;
+      answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+      answer.body = std::move(p->body);
+      if (p->request.ownRedirects)
+        answer.redirect = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    }
+    Finished(p, std::move(answer));
+  });
+  pending->deadline.start(pending->request.mode == kShortWait ? shortWait_ : longWait_);
+}
+
+void Http::Finished(const std::shared_ptr<Pending>& pending, FetchAnswer answer) {
+  --onWire_;
+  const bool first = !pending->firstIn;
+  pending->firstIn = true;
+  const AheadDone done = first ? std::move(pending->done) : AheadDone();
+  pending->done = {};
+  const QByteArray came = answer.body;
+  const bool whole = answer.whole;
+  const FetchRequest& request = pending->request;
+  pending->answer = std::move(answer);
+  if (request.kind == FetchKind::Download && request.retryAfter.count() > 0 &&
+      !pending->retried && WantsRetry(pending->answer) &&
+      (!request.mayRetry || request.mayRetry())) {
+    // The pause runs while other requests go on; the first answer stands
+    // should the retry not be sent after all.
+    pending->retried = true;
+    pending->tries = 0;
+    pending->state = Pending::State::Paused;
+    pending->pause.start(request.retryAfter);
+  } else {
+    pending->state = Pending::State::Settled;
+    if (!pending->taken) Spool(*pending);
+    if (pending->waiter) pending->waiter->quit();
+  }
+  StartWaiting();
+  if (done) done(came, whole);
+}
+
+void Http::EndPause(const std::shared_ptr<Pending>& pending) {
+  if (pending->state != Pending::State::Paused) return;
+  if (pending->request.mayRetry && !pending->request.mayRetry()) {
+    pending->state = Pending::State::Settled;
+    if (!pending->taken) Spool(*pending);
+    if (pending->waiter) pending->waiter->quit();
+    return;
+  }
+  pending->state = Pending::State::Waiting;
+  if (pending->taken) return Start(pending);
+  // Older than every request still waiting: it goes first.
+  queue_.push_front(pending);
+  StartWaiting();
+}
+
+void Http::Cancel(Pending& pending) {
+  pending.done = {};
+  pending.deadline.stop();
+  pending.pause.stop();
+  if (pending.sent && !pending.taken) ++sentAndDropped_;
+  switch (pending.state) {
+    case Pending::State::Waiting:
+      queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                                  [&](const auto& waiting) { return waiting.get() == &pending; }),
+                   queue_.end());
+      break;
+    case Pending::State::OnWire:
+      --onWire_;
+      if (pending.reply) {
+        pending.reply->disconnect(this);
+        pending.reply->abort();
+        pending.reply->deleteLater();
+        pending.reply = nullptr;
+      }
+      break;
+    case Pending::State::Paused:
+      break;
+    case Pending::State::Settled:
+      if (pending.held) {
+        if (pending.spool) spooledBytes_ -= pending.spool->size;
+        else heldBytes_ -= pending.answer.body.size();
+        pending.held = false;
+      }
+      pending.spool.reset();
+      break;
+  }
+  pending.state = Pending::State::Settled;
+  StartWaitingLater();
+}
+
+void Http::StartWaiting() {
+  while (!queue_.empty() && onWire_ < parallel_ && heldBytes_ < prefetchBytes_ &&
+         spooledBytes_ < spoolBytes_) {
+    const std::shared_ptr<Pending> next = queue_.front();
+    queue_.pop_front();
+    Start(next);
+  }
+}
+
+void Http::StartWaitingLater() {
+  if (startQueued_) return;
+  startQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    startQueued_ = false;
+    StartWaiting();
+  });
+}
+
+// An answer that came in ahead of its taking waits on disk when it can.
+void Http::Spool(Pending& pending) {
+  pending.held = true;
+  QByteArray& body = pending.answer.body;
+  const auto inMemory = [&] { heldBytes_ += body.size(); };
+  if (spoolFolder_.isEmpty() || body.isEmpty()) return inMemory();
+  QTemporaryFile file(JoinPath(spoolFolder_, QStringLiteral(".ahead-XXXXXX")));
+  if (!file.open()) return inMemory();
+  // Named, and closed until taken: many items ahead must not hold a
+  // descriptor each.
+  auto spool = std::make_unique<SpooledBody>();
+  spool->path = file.fileName();
+  file.setAutoRemove(false);
+  // What is read back must be what came: a file cut short is not taken.
+  if (file.write(body) != body.size() || !file.flush() || file.size() != body.size())
+    return inMemory();
+  spool->size = body.size();
+  spooledBytes_ += spool->size;
+  pending.spool = std::move(spool);
+  body = QByteArray();
+}
+
+void Http::Unhold(Pending& pending) {
+  if (!pending.held) return;
+  pending.held = false;
+  if (!pending.spool) {
+    heldBytes_ -= pending.answer.body.size();
+  } else {
+    // A file that no longer gives back what came is a failed answer.
+    const qint64 size = pending.spool->size;
+    spooledBytes_ -= size;
+    QFile file(pending.spool->path);
+    pending.answer.body = file.open(QIODevice::ReadOnly) ? file.read(size + 1) : QByteArray();
+    if (pending.answer.body.size() != size) {
+      pending.answer = FetchAnswer();
+      pending.answer.failure = QStringLiteral("暂存文件读不回");
+    }
+    pending.spool.reset();
+  }
+  StartWaiting();
+}
+
+FetchAnswer Http::Take(Ahead& ahead) {
+  const std::shared_ptr<Pending> pending = std::move(ahead.pending_);
+  ahead.http_ = nullptr;
+  if (!pending) {
+    FetchAnswer none;
+    none.failure = kNoAddress;
+    return none;
+  }
+  pending->taken = true;
+  if (pending->state == Pending::State::Waiting) {
+    queue_.erase(std::remove(queue_.begin(), queue_.end(), pending), queue_.end());
+    Start(pending);
+  }
+  // The answer and the end of a pause come from the event loop.
+  while (pending->state != Pending::State::Settled) {
+    QEventLoop loop;
+    pending->waiter = &loop;
+    loop.exec();
+    pending->waiter = nullptr;
+  }
+  Unhold(*pending);
+  return std::move(pending->answer);
+}
+
+FetchAnswer Http::TakeAndRecord(Ahead& ahead) {
+  FetchAnswer answer = Take(ahead);
+  lastTooLong_ = answer.tooLong;
+  lastFailure_ = answer.whole ? QString() : answer.failure;
+  return answer;
+}
+
+Http::Ahead Http::SendNow(const FetchRequest& request) {
+  Ahead ahead;
+  ahead.pending_ = NewPending(request, {});
+  if (ahead.pending_) ahead.http_ = this;
+  return ahead;
+}
+
+FetchAnswer Http::Fetch(const FetchRequest& request) {
+  Ahead ahead = SendNow(request);
+  return TakeAndRecord(ahead);
+}
+
 QString Http::FetchPageText(const QString& address, WaitMode mode) {
   if (!MayFetchPage(address)) return QString();
-  bool ok = false;
-  const QByteArray body = Fetch(address, mode, pageBytes_, &ok);
-  if (!ok || body.isEmpty()) return QString();
-  return DecodeGbk(body);
+  Ahead ahead = SendNow(PageRequest(address, mode));
+  return PageText(ahead);
 }
 
 QString Http::FetchPageTextUtf8(const QString& address, WaitMode mode) {
   if (!MayFetchPage(address)) return QString();
-  bool ok = false;
-  const QByteArray body = Fetch(address, mode, pageBytes_, &ok);
-  if (!ok || body.isEmpty()) return QString();
-  return DecodeBytes(body, QStringLiteral("utf-8"));
+  Ahead ahead = SendNow(PageRequest(address, mode));
+  return PageTextUtf8(ahead);
+}
+
+QString Http::PageText(Ahead& ahead) {
+  const FetchAnswer answer = TakeAndRecord(ahead);
+  if (!answer.whole || answer.body.isEmpty()) return QString();
+  return DecodeGbk(answer.body);
+}
+
+QString Http::PageTextUtf8(Ahead& ahead) {
+  const FetchAnswer answer = TakeAndRecord(ahead);
+  if (!answer.whole || answer.body.isEmpty()) return QString();
+  return DecodeBytes(answer.body, QStringLiteral("utf-8"));
 }
 
 Http::PageAnswer Http::FetchPage(const QString& address, WaitMode mode) {
-  PageAnswer answer;
-  if (!MayFetchPage(address)) return answer;
-  bool ok = false;
-  int status = 0;
-  const QByteArray body = Fetch(address, mode, pageBytes_, &ok, &status);
-  if (!ok) return answer;
-  answer.text = DecodeGbk(body);
-  answer.normal = status < 400;
-  return answer;
+  if (!MayFetchPage(address)) return PageAnswer();
+  Ahead ahead = SendNow(PageRequest(address, mode));
+  return Page(ahead);
+}
+
+Http::PageAnswer Http::Page(Ahead& ahead) {
+  PageAnswer page;
+  const FetchAnswer answer = TakeAndRecord(ahead);
+  if (!answer.whole) return page;
+  page.text = DecodeGbk(answer.body);
+  page.normal = answer.status < 400;
+  return page;
 }
 
 Http::LeadAnswer Http::FollowLink(const QString& address, WaitMode mode, int redirects,
@@ -542,34 +600,21 @@ Http::LeadAnswer Http::FollowLink(const QString& address, WaitMode mode, int red
     const QString scheme = url.scheme();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
       return answer;
-    QNetworkRequest request = GetRequest(url);
+    FetchRequest request;
+    request.address = url.toString(QUrl::FullyEncoded);
+    request.mode = mode;
+    request.limit = pageBytes_;
     // Each redirect is read here: its target may be all the caller needs.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    ++requestsSent_;
-    const std::unique_ptr<QNetworkReply> reply(Send(request));
-    reply->setReadBufferSize(pageBytes_ + 1);  // as in Start
-    QByteArray body;
-    bool tooLong = false;
-    const auto take = [&] { TakeWithin(*reply, body, pageBytes_, tooLong); };
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), take);
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), take);
-    if (!WaitFor(reply.get(), mode == kShortWait ? shortWait_ : longWait_)) {
-      reply->disconnect();
-      reply->abort();
-      return answer;
-    }
-    take();
-    lastTooLong_ = tooLong;
-    if (tooLong || !IsWholeAnswer(*reply)) return answer;
-    const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
-    if (!location.isValid()) {
+    request.ownRedirects = true;
+    const FetchAnswer got = Fetch(request);
+    if (!got.whole) return answer;
+    if (!got.redirect.isValid()) {
       answer.ok = true;
       answer.finalAddress = url.toString(QUrl::FullyEncoded);
-      answer.text = DecodeBytes(body, QStringLiteral("utf-8"));
+      answer.text = DecodeBytes(got.body, QStringLiteral("utf-8"));
       return answer;
     }
-    const QUrl next = url.resolved(location.toUrl());
+    const QUrl next = url.resolved(got.redirect);
     if (hop >= redirects || (scheme == QLatin1String("https") && next.scheme() != scheme))
       return answer;
     url = next;
@@ -583,21 +628,37 @@ Http::LeadAnswer Http::FollowLink(const QString& address, WaitMode mode, int red
 
 QByteArray Http::FetchBytes(const QString& address, WaitMode mode, qint64 limit) {
   if (!MayFetchPage(address)) return QByteArray();
-  bool ok = false;
-  const QByteArray body = Fetch(address, mode, limit > 0 ? limit : fileBytes_, &ok);
-  return ok ? body : QByteArray();
+  Ahead ahead = SendNow(BytesRequest(address, mode, limit));
+  return Bytes(ahead);
+}
+
+QByteArray Http::Bytes(Ahead& ahead) {
+  const FetchAnswer answer = TakeAndRecord(ahead);
+  return answer.whole ? answer.body : QByteArray();
 }
 
 QString Http::DownloadFile(const QString& address, const QString& targetPath) {
-  lastFailure_.clear();
-  if (!IsWebAddress(address)) return QString();
-  // The query part is never sent.
-  const QString bare = DownloadAddress(address);
-  bool ok = false;
-  int status = 0;
-  QByteArray body = Fetch(bare, kLongWait, fileBytes_, &ok, &status);
-  lastDownloadStatus_ = ok ? status : 0;
-  if (!ok || body.isEmpty()) return QString();
+  return DownloadFile(DownloadRequest(address), targetPath);
+}
+
+QString Http::DownloadFile(const FetchRequest& request, const QString& targetPath) {
+  if (request.address.isEmpty()) {
+    lastFailure_.clear();
+    return QString();
+  }
+  Ahead ahead = SendNow(request);
+  return DownloadFile(ahead, targetPath);
+}
+
+QString Http::DownloadFile(Ahead& ahead, const QString& targetPath) {
+  return Store(TakeAndRecord(ahead), targetPath);
+}
+
+QString Http::Store(FetchAnswer answer, const QString& targetPath) {
+  lastDownloadStatus_ = answer.whole ? answer.status : 0;
+  if (!answer.whole || answer.body.isEmpty()) return QString();
+  const int status = answer.status;
+  QByteArray body = std::move(answer.body);
 
   QString type = PictureTypeOf(body);
   QString path = targetPath;

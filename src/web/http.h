@@ -9,7 +9,9 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -52,13 +54,94 @@ class FinalAddressResolver;
 constexpr qint64 kDefaultPageBytes = 16 * 1024 * 1024;
 constexpr qint64 kDefaultFileBytes = 32 * 1024 * 1024;
 
+// What one request asks for. Every fetch, download and request sent ahead
+// is one of these; the kind says which byte limit holds and how the answer
+// is judged.
+enum class FetchKind {
+  Page,      // a page or gateway answer, within the page limit
+  Bytes,     // a file that is no page and no picture, within the file limit
+  Download,  // a file to store (DownloadFile), within the file limit
+};
+struct FetchRequest {
+  QString address;
+  WaitMode mode = kLongWait;
+  FetchKind kind = FetchKind::Page;
+  qint64 limit = 0;  // the most bytes of the body; 0: the limit of the kind
+  // A download whose answer could not be stored as a picture (no whole
+  // answer, an error status, a body that is no picture) is sent once more
+  // after this pause; never one that is gone (404, 410). Zero: no retry.
+  std::chrono::milliseconds retryAfter{0};
+  // Asked when the retry would be sent; false keeps the first answer (the
+  // program is closing).
+  std::function<bool()> mayRetry;
+  // A redirect is an answer of its own (FollowLink reads each one), not
+  // followed.
+  bool ownRedirects = false;
+};
+
+// The request a DownloadFile of `address` sends: the address without its
+// query part, which is never sent.
+FetchRequest DownloadRequest(const QString& address, std::chrono::milliseconds retryAfter = {});
+
+// What one request brought, after its retries.
+struct FetchAnswer {
+  QByteArray body;
+  bool whole = false;    // a whole HTTP answer came, whatever its status
+  int status = 0;        // its HTTP status; 0 when none came
+  QString failure;       // why no whole answer came ("" when one did)
+  bool tooLong = false;  // the body went past its limit
+  QUrl redirect;         // with FetchRequest::ownRedirects: the target a redirect named
+};
+
 class Http : public QObject {
   Q_OBJECT
+  struct Pending;
+
  public:
   Http(std::chrono::milliseconds shortWait, std::chrono::milliseconds longWait,
        QObject* parent = nullptr);
   explicit Http(const Config& config, QObject* parent = nullptr);
   ~Http() override;
+
+  // A request sent ahead, owned by whoever sent it. Take() gives its
+  // answer; dropping the handle untaken cancels the request (aborted on
+  // the wire, its spooled body removed). Moves, never copies. An empty
+  // handle stands for a request that could not be made (no address).
+  class Ahead {
+   public:
+    Ahead() = default;
+    Ahead(Ahead&& other) noexcept = default;
+    Ahead& operator=(Ahead&& other) noexcept;
+    Ahead(const Ahead&) = delete;
+    Ahead& operator=(const Ahead&) = delete;
+    ~Ahead() { Drop(); }
+    explicit operator bool() const { return bool(pending_); }
+    // The first try's answer is in (a retry may still follow its pause).
+    bool FirstTryIn() const;
+    // Cancels the request; the handle is empty afterwards.
+    void Drop();
+
+   private:
+    friend class Http;
+    QPointer<Http> http_;
+    std::shared_ptr<Pending> pending_;
+  };
+
+  // Called from the event loop, once, when the first try of a request sent
+  // ahead is in: its body and whether a whole answer came.
+  using AheadDone = std::function<void(const QByteArray& body, bool whole)>;
+  // Sends `request` ahead under the same time-out and retry rules as a
+  // fetch. At most SetParallelPrefetches() requests sent ahead are on the
+  // wire at once, the rest wait their turn in order, and none goes on the
+  // wire while the answers in and not taken hold SetPrefetchBytes() bytes
+  // or more (or the spool SetSpoolBytes()). A request that is taken before
+  // it went on the wire is sent at once. Empty when the address is none.
+  Ahead SendAhead(const FetchRequest& request, AheadDone done = {});
+  // Waits in the event loop for the answer of `ahead` and gives it; the
+  // handle is empty afterwards. An empty handle gives a failed answer.
+  FetchAnswer Take(Ahead& ahead);
+  // Send and take: the one way every request of this object goes.
+  FetchAnswer Fetch(const FetchRequest& request);
 
   // GET `address` and decode the body as GBK. "" when the address lacks
   // "http://" and "https://" or is blank, on time-out after one retry, on a network error or
@@ -66,10 +149,20 @@ class Http : public QObject {
   QString FetchPageText(const QString& address, WaitMode mode);
   // The same, decoding the body as UTF-8.
   QString FetchPageTextUtf8(const QString& address, WaitMode mode);
+  // The text of a page answer taken from `ahead`, decoded as FetchPageText
+  // and FetchPageTextUtf8 do.
+  QString PageText(Ahead& ahead);
+  QString PageTextUtf8(Ahead& ahead);
   // The body's bytes as they came, for files that are no page and no
   // picture; "" on the failures of FetchPageText. `limit` bytes at most
   // (0: web/picture_bytes).
   QByteArray FetchBytes(const QString& address, WaitMode mode, qint64 limit = 0);
+  QByteArray Bytes(Ahead& ahead);
+  // The request of a page fetch of `address`; its address is "" (and a
+  // send of it empty) when the text holds neither "http://" nor "https://"
+  // or is blank.
+  FetchRequest PageRequest(const QString& address, WaitMode mode) const;
+  FetchRequest BytesRequest(const QString& address, WaitMode mode, qint64 limit = 0) const;
 
   // What a page fetch brought: its text (GBK) and whether the host answered
   // normally, with a whole answer and a status below 400. An error page has
@@ -79,6 +172,7 @@ class Http : public QObject {
     bool normal = false;
   };
   PageAnswer FetchPage(const QString& address, WaitMode mode);
+  PageAnswer Page(Ahead& ahead);
 
   // Where a link leads: a GET of an http:// or https:// `address`, and of
   // each redirect target in turn, at most `redirects` redirects (none from
@@ -107,6 +201,10 @@ class Http : public QObject {
   // or, for a ".tbi", "1".
   // The file is written through a temporary file renamed into place.
   QString DownloadFile(const QString& address, const QString& targetPath);
+  // The same for a download request (its retry rule included), or for one
+  // sent ahead (SendAhead of a DownloadRequest).
+  QString DownloadFile(const FetchRequest& request, const QString& targetPath);
+  QString DownloadFile(Ahead& ahead, const QString& targetPath);
   // The HTTP status of the last DownloadFile's answer; 0 when none came.
   int LastDownloadStatus() const { return lastDownloadStatus_; }
 
@@ -130,41 +228,13 @@ class Http : public QObject {
   void SetResolverFactory(ResolverFactory factory) { resolverFactory_ = std::move(factory); }
   bool HasResolverFactory() const { return bool(resolverFactory_); }
 
-  // Fetching ahead. Prefetch sends the GET of `address` now, under the same
-  // wait and time-out rule as a fetch, and keeps the answer; the next fetch
-  // or download of the same address and wait takes it instead of sending
-  // again, waiting for it in the event loop if it has not come yet. Several
-  // prefetches of one address are kept apart and taken in turn. At most
-  // SetParallelPrefetches() of them are on the wire at once, the rest wait
-  // their turn in order, and none goes on the wire while the answers
-  // already in and not taken hold SetPrefetchBytes() bytes or more (a fetch
-  // that takes a prefetch not yet sent sends it at once). `done`, when
-  // given, is called from the event loop with the body and whether a whole
-  // answer came. False, and nothing is sent nor called, when the address is
-  // no address.
-  using PrefetchDone = std::function<void(const QByteArray& body, bool ok)>;
-  bool Prefetch(const QString& address, WaitMode mode, PrefetchDone done = {});
-  // The same for the body a DownloadFile of `address` would fetch. When what
-  // comes back could not be stored as a picture (no whole answer, an error
-  // status, no picture), the download is sent ahead once more after
-  // `retryAfter` (none when zero), so that the pause of its retry is spent
-  // while other items are gathered. `done` is called when the first try
-  // is in.
-  bool PrefetchDownload(const QString& address, std::chrono::milliseconds retryAfter = {},
-                        PrefetchDone done = {});
-  // The same for the bytes a FetchBytes of `address` would fetch.
-  bool PrefetchBytes(const QString& address, WaitMode mode);
-  // True when a download of `address` was sent ahead and not taken yet.
-  bool DownloadSentAhead(const QString& address) const;
-  // Forgets every prefetch not taken; those on the wire are cancelled.
-  void DropPrefetches();
   void SetParallelPrefetches(int count) { parallel_ = qMax(1, count); }
   void SetPrefetchBytes(qint64 bytes) { prefetchBytes_ = qMax<qint64>(1, bytes); }
-  // Where answers sent ahead wait for their fetch: each body that comes in
+  // Where answers sent ahead wait to be taken: each body that comes in
   // goes to a temporary file there (removed when taken or dropped) and is
-  // read back when the fetch or download takes it, so that many items can
-  // be fetched ahead without holding their answers and pictures in memory. "" (the default), or a
-  // file that cannot be written, keeps the body in memory.
+  // read back when it is taken, so that many items can be fetched ahead
+  // without holding their answers and pictures in memory. "" (the
+  // default), or a file that cannot be written, keeps the body in memory.
   void SetSpoolFolder(const QString& folder) { spoolFolder_ = folder; }
   // The most bytes waiting there: past it nothing more is sent ahead until
   // the program takes some.
@@ -172,6 +242,9 @@ class Http : public QObject {
   qint64 SpooledBytes() const { return spooledBytes_; }
   // Bytes of the answers sent ahead that are in and not taken yet.
   qint64 PrefetchedBytes() const { return heldBytes_; }
+  // Requests sent ahead that went on the wire and were dropped untaken:
+  // what was fetched in vain.
+  quint64 SentAndDropped() const { return sentAndDropped_; }
   // Certificates trusted beside the system's for https: those of the PEM
   // file `path` ("" trusts the system's alone). Certificates are always
   // verified; a connection whose certificate does not verify fails like a
@@ -194,29 +267,38 @@ class Http : public QObject {
   quint64 RequestsSent() const { return requestsSent_; }
 
  private:
-  // `status`, when given, receives the HTTP status of the answer (0 when
-  // there was none).
-  QByteArray Fetch(const QString& address, WaitMode mode, qint64 limit, bool* ok,
-                   int* status = nullptr);
-
-  struct Pending;
-  // The prefetch asked for; null when the address is no address.
-  std::shared_ptr<Pending> PrefetchWithin(const QString& address, WaitMode mode, qint64 limit,
-                                          PrefetchDone done);
+  std::shared_ptr<Pending> NewPending(const FetchRequest& request, AheadDone done);
+  // A handle of `request` that waits for no cap: its Take sends it.
+  Ahead SendNow(const FetchRequest& request);
+  // Puts the request on the wire; a time-out aborts it and sends it once
+  // more. Counted on the wire until it settles or pauses.
   void Start(const std::shared_ptr<Pending>& pending);
-  void RetryLater(const std::shared_ptr<Pending>& failed);
-  void Settle(const std::shared_ptr<Pending>& pending, bool ok, int status, QByteArray body,
-              QString failure = {});
-  QNetworkReply* Get(const QString& address);
+  // The one end of every try: settles the request, or pauses it before the
+  // retry its rule asks for.
+  void Finished(const std::shared_ptr<Pending>& pending, FetchAnswer answer);
+  void EndPause(const std::shared_ptr<Pending>& pending);
+  void Cancel(Pending& pending);
+  // Takes the body of a settled request out of the memory or spool
+  // accounting, reading a spooled body back.
+  void Unhold(Pending& pending);
+  void Spool(Pending& pending);
+  // Sends the waiting requests the caps allow; `later` from the event loop,
+  // so that handles dropped together send nothing in between.
+  void StartWaiting();
+  void StartWaitingLater();
   // Every request goes out through here, with the certificates this object
   // trusts.
   QNetworkReply* Send(QNetworkRequest request);
-  void Spool(Pending& pending);
-  void StartWaiting();
+  // Stores a download's answer under a name derived from `targetPath`.
+  QString Store(FetchAnswer answer, const QString& targetPath);
+  // Takes the answer and records what the Last... readers say.
+  FetchAnswer TakeAndRecord(Ahead& ahead);
 
   QNetworkAccessManager* manager_;
-  std::deque<std::shared_ptr<Pending>> prefetches_;  // in the order they were asked for
+  std::deque<std::shared_ptr<Pending>> queue_;  // sent ahead, not on the wire, in order
   int onWire_ = 0;
+  quint64 sentAndDropped_ = 0;
+  bool startQueued_ = false;
   int parallel_ = 5;
   qint64 prefetchBytes_ = 64 * 1024 * 1024;
   qint64 heldBytes_ = 0;  // bodies in and not taken

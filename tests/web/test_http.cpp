@@ -147,12 +147,11 @@ class TestHttp : public QObject {
     QCOMPARE(QString::fromStdString(seen.front().target), path);
   }
 
-  // A download sent ahead is what the next download of its address takes:
-  // no second request, the same file stored. Two sent ahead for one address
-  // are taken in turn; one that could not be stored is sent once more after
-  // its pause, and that retry is what the next download of it takes. An
-  // address that is gone (404, 410) is not sent again.
-  void prefetchDownload_data() {
+  // A download sent ahead is what its handle stores: no second request,
+  // the same file stored. One that could not be stored is sent once more
+  // after its pause, within the same handle; an address that is gone (404,
+  // 410) is not sent again. The synchronous download follows the same rule.
+  void downloadAhead_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("stored");
     QTest::addColumn<bool>("retried");
@@ -160,33 +159,56 @@ class TestHttp : public QObject {
     QTest::newRow("error status") << "/status/500" << false << true;
     QTest::newRow("gone") << "/status/404" << false << false;
   }
-  void prefetchDownload() {
+  void downloadAhead() {
     QFETCH(QString, path);
     QFETCH(bool, stored);
     QFETCH(bool, retried);
-    http_->PrefetchDownload(Url(path), milliseconds(20));
-    http_->PrefetchDownload(Url(path), milliseconds(20));
-    for (const QString& name : {QStringLiteral("a.tbi"), QStringLiteral("b.tbi")}) {
-      const QString type = http_->DownloadFile(Url(path), Target(name));
+    Http::Ahead first = http_->SendAhead(DownloadRequest(Url(path), milliseconds(20)));
+    Http::Ahead second = http_->SendAhead(DownloadRequest(Url(path), milliseconds(20)));
+    QVERIFY(first && second);
+    const auto check = [&](const QString& type, const QString& name) {
       QCOMPARE(type.isEmpty(), !stored);
-      if (stored) {
-        QCOMPARE(ReadAll(Target(name)), Served(path));
-        continue;
-      }
-      QCOMPARE(IsPermanentFailure(http_->LastDownloadStatus()), !retried);
-      if (!retried) continue;
-      QVERIFY(http_->DownloadSentAhead(Url(path)));
-      QVERIFY(http_->DownloadFile(Url(path), Target(name)).isEmpty());
-    }
-    QVERIFY(!http_->DownloadSentAhead(Url(path)));
-    QCOMPARE(Seen(path.toStdString()), retried ? 4 : 2);
-    QCOMPARE(http_->RequestsSent(), quint64(retried ? 4 : 2));
+      if (stored) QCOMPARE(ReadAll(Target(name)), Served(path));
+      else QCOMPARE(IsPermanentFailure(http_->LastDownloadStatus()), !retried);
+    };
+    check(http_->DownloadFile(first, Target("a.tbi")), "a.tbi");
+    QVERIFY(!first);
+    check(http_->DownloadFile(second, Target("b.tbi")), "b.tbi");
+    check(http_->DownloadFile(DownloadRequest(Url(path), milliseconds(1)), Target("c.tbi")),
+          "c.tbi");
+    const int tries = retried ? 2 : 1;
+    QCOMPARE(Seen(path.toStdString()), 3 * tries);
+    QCOMPARE(http_->RequestsSent(), quint64(3 * tries));
+    QCOMPARE(http_->SentAndDropped(), quint64(0));
+  }
+
+  // Dropping a handle cancels its request: one still waiting for its turn
+  // never goes on the wire, one on the wire is aborted, one that came in is
+  // forgotten; only those that were sent count as fetched in vain.
+  void dropAhead() {
+    http_->SetParallelPrefetches(1);
+    const QString path = QStringLiteral("/pictures/photo.jpg");
+    QEventLoop loop;
+    Http::Ahead in = http_->SendAhead(DownloadRequest(Url(path)),
+                                      [&](const QByteArray&, bool) { loop.quit(); });
+    Http::Ahead waiting = http_->SendAhead(DownloadRequest(Url(path)));
+    loop.exec();
+    QCOMPARE(http_->RequestsSent(), quint64(2));  // the second is on the wire now
+    Http::Ahead third = http_->SendAhead(DownloadRequest(Url(path)));
+    in.Drop();
+    waiting.Drop();
+    third.Drop();
+    QVERIFY(!in && !waiting && !third);
+    QCOMPARE(http_->PrefetchedBytes(), qint64(0));
+    QCOMPARE(http_->SentAndDropped(), quint64(2));
+    // Nothing left waits for a turn: the next request is the only one sent.
+    QCOMPARE(http_->DownloadFile(Url(path), Target("a.tbi")), QStringLiteral("1"));
+    QCOMPARE(http_->RequestsSent(), quint64(3));
   }
 
   // Answers sent ahead wait in memory, or in the spool folder, only up to
   // their byte bound: past it the next one is not put on the wire until a
-  // fetch takes what is held, and a fetch that needs one not yet sent sends
-  // it at once.
+  // handle is taken, and a handle taken before it was sent sends it at once.
   void prefetchBytesBound_data() {
     QTest::addColumn<bool>("spool");
     QTest::newRow("in memory") << false;
@@ -206,27 +228,30 @@ class TestHttp : public QObject {
     http_->SetParallelPrefetches(1);
     int done = 0;
     QEventLoop loop;
-    for (int i = 0; i < 3; ++i)
-      QVERIFY(http_->PrefetchDownload(Url(path), {}, [&](const QByteArray&, bool) {
+    std::vector<Http::Ahead> sent;
+    for (int i = 0; i < 3; ++i) {
+      sent.push_back(http_->SendAhead(DownloadRequest(Url(path)), [&](const QByteArray&, bool) {
         ++done;
         loop.quit();
       }));
+      QVERIFY(sent.back());
+    }
     QCOMPARE(http_->RequestsSent(), quint64(1));
     loop.exec();
     QCOMPARE(done, 1);
     QCOMPARE(held(), qint64(Served(path).size()));
     QCOMPARE(http_->RequestsSent(), quint64(1));
-    QCOMPARE(http_->DownloadFile(Url(path), Target("a.tbi")), QStringLiteral("1"));
+    QCOMPARE(http_->DownloadFile(sent[0], Target("a.tbi")), QStringLiteral("1"));
     QCOMPARE(held(), qint64(0));
     QCOMPARE(http_->RequestsSent(), quint64(2));  // the second went on the wire
-    for (const QString& name : {QStringLiteral("b.tbi"), QStringLiteral("c.tbi")}) {
-      QCOMPARE(http_->DownloadFile(Url(path), Target(name)), QStringLiteral("1"));
+    QCOMPARE(http_->DownloadFile(sent[2], Target("c.tbi")), QStringLiteral("1"));
+    QCOMPARE(http_->DownloadFile(sent[1], Target("b.tbi")), QStringLiteral("1"));
+    for (const QString& name : {QStringLiteral("b.tbi"), QStringLiteral("c.tbi")})
       QCOMPARE(ReadAll(Target(name)), Served(path));
-    }
     QCOMPARE(done, 3);
     QCOMPARE(http_->RequestsSent(), quint64(3));
     QCOMPARE(held(), qint64(0));
-    QVERIFY(!http_->PrefetchDownload("ftp://x/a.jpg"));
+    QVERIFY(!http_->SendAhead(DownloadRequest("ftp://x/a.jpg")));
   }
 
   // With a spool folder, downloads that come in ahead wait there, not in
@@ -243,18 +268,17 @@ class TestHttp : public QObject {
       QVERIFY(ok && !body.isEmpty());
       if (++done == 3) loop.quit();
     };
-    QVERIFY(http_->PrefetchDownload(Url(photo), {}, count));
-    QVERIFY(http_->PrefetchDownload(Url(photo), {}, count));
-    QVERIFY(http_->PrefetchDownload(Url("/status/500"), milliseconds(1), count));
+    Http::Ahead a = http_->SendAhead(DownloadRequest(Url(photo)), count);
+    Http::Ahead b = http_->SendAhead(DownloadRequest(Url(photo)), count);
+    Http::Ahead broken = http_->SendAhead(DownloadRequest(Url("/status/500"), milliseconds(1)), count);
     loop.exec();
     QCOMPARE(http_->PrefetchedBytes(), qint64(0));
-    QCOMPARE(FilesUnder(spool).size(), 3);
-    QCOMPARE(http_->DownloadFile(Url(photo), Target("a.tbi")), QStringLiteral("1"));
+    QCOMPARE(http_->DownloadFile(a, Target("a.tbi")), QStringLiteral("1"));
     QCOMPARE(ReadAll(Target("a.tbi")), Served(photo));
-    QCOMPARE(FilesUnder(spool).size(), 2);
-    QVERIFY(http_->DownloadFile(Url("/status/500"), Target("b.tbi")).isEmpty());
-    QVERIFY(http_->DownloadSentAhead(Url("/status/500")));
-    http_->DropPrefetches();
+    QVERIFY(http_->DownloadFile(broken, Target("b.tbi")).isEmpty());
+    QCOMPARE(Seen("/status/500"), 2);
+    QCOMPARE(FilesUnder(spool).size(), 1);
+    b.Drop();
     QCOMPARE(FilesUnder(spool), QStringList());
   }
 
@@ -413,8 +437,9 @@ class TestHttp : public QObject {
     QCOMPARE(http_->LastFailure(), failure);
     QCOMPARE(FileExists(Target("pic.JPG")), works);
 
-    QVERIFY(http_->PrefetchDownload(picture));
-    QCOMPARE(http_->DownloadFile(picture, Target("ahead.x")), works ? QString("JPG") : QString());
+    Http::Ahead ahead = http_->SendAhead(DownloadRequest(picture));
+    QVERIFY(ahead);
+    QCOMPARE(http_->DownloadFile(ahead, Target("ahead.x")), works ? QString("JPG") : QString());
     QCOMPARE(http_->LastFailure().isEmpty(), works);
     if (!works) QVERIFY(http_->LastFailure().startsWith(QStringLiteral("安全连接失败：")));
     // A link followed by hand, redirect by redirect, trusts the same.
