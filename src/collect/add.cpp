@@ -124,24 +124,7 @@ class AddRun {
     ctx_.top().PickRandomCredential();
     const QString list =
         wholeShop ? ShopListAddress(address, params) : CategoryListAddress(address, params);
-    // The first page gives the page count: without it no page is walked, so
-    // it is asked once more, and recorded when it stays unreadable.
-    Http::PageAnswer answer = FetchListPage(ctx_.http, list);
-    if (!answer.normal || TrimBlanks(answer.text).isEmpty()) {
-      PauseFor(ctx_.config.Millis(QStringLiteral("collect/page_retry_ms")));
-      answer = FetchListPage(ctx_.http, list);
-    }
-    const QString first = answer.text;
-    if (!answer.normal || TrimBlanks(first).isEmpty()) unreadPages_ << list;
-    if (answer.normal && !TrimBlanks(first).isEmpty()) {
-      const QString count = PageCountText(first, params);
-      if (IsNumber(count)) {
-        // Beyond the range of a page number nothing is real; the idle rule
-        // ends such a walk long before.
-        const double value = std::min(NumberValue(count), double(std::numeric_limits<int>::max()));
-        pageCount_ = value < 0 ? 0 : RoundHalfEven(value);
-      }
-    }
+    ReadPageCount(list, params);
     const QString join = params.value(finder::kPageJoin);
     // A shop that announces an absurd page count, or answers its last page
     // (or any page already read) for every page number, must not keep the
@@ -203,6 +186,28 @@ class AddRun {
     // The walk has ended (last page, idle pages, page cap, full overflow
     // file, closing): pages sent ahead and not taken are cancelled unread,
     // as `pagesAhead` goes.
+  }
+
+  // The first page gives the page count: without it no page is walked, so
+  // it is asked once more, and recorded when it stays unreadable.
+  void ReadPageCount(const QString& list, const QStringList& params) {
+    Http::PageAnswer answer = FetchListPage(ctx_.http, list);
+    if (!answer.normal || TrimBlanks(answer.text).isEmpty()) {
+      PauseFor(ctx_.config.Millis(QStringLiteral("collect/page_retry_ms")));
+      answer = FetchListPage(ctx_.http, list);
+    }
+    const QString first = answer.text;
+    if (!answer.normal || TrimBlanks(first).isEmpty()) {
+      unreadPages_ << list;
+      return;
+    }
+    const QString count = PageCountText(first, params);
+    if (IsNumber(count)) {
+      // Beyond the range of a page number nothing is real; the idle rule
+      // ends such a walk long before.
+      const double value = std::min(NumberValue(count), double(std::numeric_limits<int>::max()));
+      pageCount_ = value < 0 ? 0 : RoundHalfEven(value);
+    }
   }
 
   // The end of the run: the final status line, the report of the pages

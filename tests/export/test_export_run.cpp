@@ -304,6 +304,8 @@ void CheckRequestsOfRun(const Fixture& f, const ExportResult& result,
              qPrintable(QStringLiteral("%1 asked %2 times").arg(it.key()).arg(it.value())));
   for (const QString& picture : failed)
     QVERIFY2(seen.pictures.contains(picture), qPrintable(picture + " reported, never asked"));
+  // Whatever went on the wire ahead of its item was taken by it.
+  QCOMPARE(f.ctx->http.SentAndDropped(), quint64(0));
 }
 
 class TestExportRun : public QObject {
