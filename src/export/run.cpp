@@ -606,12 +606,13 @@ void ExportRun::SendPicturesAhead(int index, const QString& answer) {
   const ItemAnswer item(answer);
   const ExportOptions options = options_();
   const auto send = [&](const QString& address) {
-    Http::Ahead ahead = ctx_.http.SendAhead(PictureRequest(address), [this, index](const QByteArray&, bool) {
+    const auto in = [this, index](const QByteArray&, bool) {
       RunItem& item = items_[index];
       if (--item.picturesOut > 0 || item.state != RunItem::State::PicturesPending) return;
       Move(item, RunItem::State::Ready);
       FetchAheadLater();
-    });
+    };
+    Http::Ahead ahead = ctx_.http.SendAhead(PictureRequest(address), in);
     if (!ahead) return;
     ++record.picturesOut;
     record.pictures.emplace(address, std::move(ahead));
@@ -846,8 +847,9 @@ bool ExportRun::Write(const GatheredItem& item, int index) {
 
 QString ExportRun::Download(RunItem* record, const QString& address, const QString& target) {
   if (record) {
-    const auto sent = record->pictures.find(address);
-    if (sent != record->pictures.end()) {
+    // The first of those sent for the address: equal keys keep their order.
+    const auto sent = record->pictures.lower_bound(address);
+    if (sent != record->pictures.end() && sent->first == address) {
       Http::Ahead ahead = std::move(sent->second);
       record->pictures.erase(sent);
       return ctx_.http.DownloadFile(ahead, target);
@@ -899,7 +901,8 @@ void ExportRun::DownloadDescriptionPictures(ItemWork& work, const QStringList& a
       const QString fetch = PictureDownloadAddress(address, OriginalPictures());
       const QString stem = names_.PictureStem(
           target, fetch == TrimBlanks(address) ? address : fetch, layout == Layout::Paipai);
-      const QString type = Download(work.record, fetch, JoinPath(target, stem + QLatin1String(".x")));
+      const QString type =
+          Download(work.record, fetch, JoinPath(target, stem + QLatin1String(".x")));
       const QString storedName = stem + QLatin1Char('.') + type;
       const QString storedPath = JoinPath(target, storedName);
       if (!type.isEmpty()) {

@@ -576,7 +576,8 @@ TopClient::ItemAhead TopClient::SendItemAhead(const QString& numIid, const QStri
 QString TopClient::ReadItem(ItemAhead& ahead) {
   const std::shared_ptr<ItemAhead::State> state = std::move(ahead.state_);
   if (!state) return QString();
-  state->done = {};
+  // `done` still tells of the answer when it comes in during this read:
+  // the sender learns of it as of any other.
   int reads = 0;
   return RetryWhileUnanswered(
       [&](const AppCredential& pair) {

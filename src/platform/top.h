@@ -160,7 +160,8 @@ class TopClient {
   // The read of RetryWhileUnanswered over `ahead`: its first answer stands
   // for the read with the pair it was sent with, its retry for the read
   // with the pool's first pair, and the further pool pairs are read now.
-  // The handle is empty afterwards.
+  // The handle is empty afterwards; its `done` is still called when the
+  // answer comes in during the read.
   QString ReadItem(ItemAhead& ahead);
 
   QString ReadItemFields(const QString& numIid, const QString& fields);

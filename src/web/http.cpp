@@ -207,10 +207,11 @@ FetchRequest DownloadRequest(const QString& address, std::chrono::milliseconds r
 // One request, from the moment it is made until its answer is taken or it
 // is dropped:
 //
-//   Waiting ──cap allows, or taken──▶ OnWire ──answer or 2nd time-out──▶ Settled
-//      ▲                               │  │                                 │
-//      │                time-out (1st) └──┘                      taken: Unhold
-//      └──── pause over ◀── Paused ◀── a download its retry rule sends again
+//   Waiting ──its turn, or taken──▶ OnWire ──answer, or 2nd time-out──▶ Settled
+//      ▲                             │  ▲ │ 1st time-out: sent again       │
+//      │                             │  └─┘                     taken: Unhold
+//      │ pause over                  │ a download its retry rule sends again
+//      └──────────── Paused ◀────────┘
 //
 // Only Take() and the handle's drop end it; nothing looks it up by address.
 struct Http::Pending {

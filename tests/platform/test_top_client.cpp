@@ -358,7 +358,9 @@ class TestTopClient : public QObject {
     w().Use(currentKey, currentSecret);
     w().server.ClearRequests();
     const QString title = w().top.RetryWithEachCredential(
-        [&](const rivulo::AppCredential& pair) { return w().top.ReadItemFields("504", "title", pair); });
+        [&](const rivulo::AppCredential& pair) {
+          return w().top.ReadItemFields("504", "title", pair);
+        });
     QCOMPARE(title, QStringLiteral("十元"));
     QCOMPARE(w().KeysSeen(), (QStringList{currentKey, "2000001", KeyOf(7)}));
     QCOMPARE(w().credentials.keyField, KeyOf(7));
@@ -368,7 +370,9 @@ class TestTopClient : public QObject {
   void retryGivesUpWithTheLastPairCurrent() {
     w().credentials.pool = {{SecretOf(1), KeyOf(1)}, {SecretOf(2), KeyOf(2)}};
     const QString result = w().top.RetryWithEachCredential(
-        [&](const rivulo::AppCredential& pair) { return w().top.ReadItemFields("507", "title", pair); });
+        [&](const rivulo::AppCredential& pair) {
+          return w().top.ReadItemFields("507", "title", pair);
+        });
     QCOMPARE(result, kTabs45);
     QCOMPARE(w().server.RequestCount(), size_t(3));
     QCOMPARE(w().credentials.keyField, KeyOf(2));
@@ -390,11 +394,12 @@ class TestTopClient : public QObject {
     w().Use(key, SecretOf(2));
     QString ahead;
     QEventLoop loop;
+    const auto in = [&](const QString& answer) {
+      ahead = answer;
+      loop.quit();
+    };
     rivulo::TopClient::ItemAhead sent =
-        w().top.SendItemAhead("501", "title", w().credentials.Current(), [&](const QString& answer) {
-          ahead = answer;
-          loop.quit();
-        });
+        w().top.SendItemAhead("501", "title", w().credentials.Current(), in);
     QVERIFY(sent);
     // The pair a read is signed with travels with it: making another pair
     // current afterwards changes nothing of what was sent.

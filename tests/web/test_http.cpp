@@ -270,7 +270,8 @@ class TestHttp : public QObject {
     };
     Http::Ahead a = http_->SendAhead(DownloadRequest(Url(photo)), count);
     Http::Ahead b = http_->SendAhead(DownloadRequest(Url(photo)), count);
-    Http::Ahead broken = http_->SendAhead(DownloadRequest(Url("/status/500"), milliseconds(1)), count);
+    Http::Ahead broken =
+        http_->SendAhead(DownloadRequest(Url("/status/500"), milliseconds(1)), count);
     loop.exec();
     QCOMPARE(http_->PrefetchedBytes(), qint64(0));
     QCOMPARE(http_->DownloadFile(a, Target("a.tbi")), QStringLiteral("1"));
