@@ -303,6 +303,10 @@ class TestTopClient : public QObject {
     QVERIFY(w().top.EnsureCredentialPool());
     QCOMPARE(w().credentials.pool.size(), poolSize);
     if (!keysTried.isEmpty()) QCOMPARE(w().KeysSeen(), keysTried);
+    // The last pair tried stays current, answered or not.
+    QCOMPARE(w().credentials.keyField, w().KeysSeen().last());
+    QCOMPARE(w().credentials.secretField,
+             raw.at(raw.lastIndexOf(w().credentials.keyField) - 1));
     // The chosen pair is one of the pool, in slots 1 and 2.
     const QString chosenKey = w().settings[rivulo::slot::kChosenKey];
     bool inPool = false;
