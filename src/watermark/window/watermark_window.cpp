@@ -331,7 +331,7 @@ void WatermarkWindow::SaveClick() {
                              JoinPath(context_.folder, kWatermarkFile));
 }
 
-void ShowWatermarkWindow(AppContext& context, QWidget* owner) {
+WatermarkWindow* ShowWatermarkWindow(AppContext& context, QWidget* owner) {
   WatermarkWindow* window = nullptr;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     auto* form = qobject_cast<WatermarkWindow*>(widget);
@@ -344,6 +344,7 @@ void ShowWatermarkWindow(AppContext& context, QWidget* owner) {
   window->show();
   window->raise();
   window->activateWindow();
+  return window;
 }
 
 }  // namespace rivulo

@@ -90,6 +90,6 @@ class WatermarkWindow : public QWidget {
 
 // Opens the watermark window of `context`, modeless, loading it when it is
 // not loaded yet, with `owner` (the main window; may be null) as its owner.
-void ShowWatermarkWindow(AppContext& context, QWidget* owner);
+WatermarkWindow* ShowWatermarkWindow(AppContext& context, QWidget* owner);
 
 }  // namespace rivulo
