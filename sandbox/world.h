@@ -137,7 +137,17 @@ class World {
   bool ApplyFaults(const QString& spec, QString* error);
 
  private:
-  bool Bind(const WorldOptions& options, QString* error);
+  // The steps of Start().
+  bool MakeAuthority(QString* error);
+  bool LoadCatalog(const QByteArray& json, const QString& where, const QMap<QString, int>& port,
+                   const WorldOptions& options, QString* error);
+  bool MakeServiceSite(QString* error);
+  void MakeHosts(const QStringList& names, const QMap<QString, int>& port);
+  // Stops and drops the hosts, their routes and the service site; the
+  // authority stays.
+  void StopHosts();
+  // "http(s)://127.0.0.1:PORT", https when the world has an authority.
+  QString RootOf(int port) const;
 
   struct Host {
     QString name;
