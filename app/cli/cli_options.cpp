@@ -237,10 +237,10 @@ bool Names(const QList<Option>& options, const QString& dashed) {
 // not. The command takes "--name VALUE", "--name=VALUE", a switch without
 // a value, "--help" or "-h", and nothing else; QCommandLineParser would
 // take more ("--" as the end of the options, "-" and other words as
-// positional arguments, "-name" as "--name", "-hh" as "-h -h") and words
-// its refusals its own way. The parser reads the arguments before the
-// first that does not fit, so that a value refused before it is still the
-// refusal given, as the arguments stand.
+// positional arguments, "-hh" as "-h -h" or "-item" as "--item" by its
+// single-dash mode) and words its refusals its own way. The parser reads
+// the arguments before the first that does not fit, so that a value
+// refused before it is still the refusal given, as the arguments stand.
 struct Readable {
   qsizetype count;
   QString refusal;
