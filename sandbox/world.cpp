@@ -384,14 +384,6 @@ QString World::ShopRoot(const QString& nick) const {
   return shop ? shop->Root() : QString();
 }
 
-QStringList World::ShopNicks() const {
-  QStringList nicks;
-  for (const CatalogShop& shop : catalog_.shops) nicks.append(shop.nick);
-  return nicks;
-}
-
-QString World::SiteFolder() const { return site_ ? site_->path() : QString(); }
-
 size_t World::RequestCount() const {
   size_t count = 0;
   for (const Host& host : hosts_) count += host.server->RequestCount();
