@@ -347,40 +347,33 @@ bool LoadCatalog(const QString& path, const QMap<QString, QString>& variables, C
   return LoadCatalogText(file.readAll(), variables, out, error);
 }
 
-bool LoadCatalogText(const QByteArray& json, const QMap<QString, QString>& variables, Catalog& out,
-                     QString* error) {
-  QJsonParseError parseError;
-  const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
-  Loader loader(error);
-  if (parseError.error != QJsonParseError::NoError) {
-    const int line = json.left(parseError.offset).count('\n') + 1;
-    return loader.Fail(QStringLiteral("line %1 (offset %2)").arg(line).arg(parseError.offset),
-                       QStringLiteral("invalid JSON: ") + parseError.errorString());
-  }
-  if (!document.isObject()) return loader.Fail(QStringLiteral("top level"), QStringLiteral("must be an object"));
+namespace {
 
-  Catalog catalog;
-  catalog.json = Substitute(document.object(), variables).toObject();
-  for (const QString& key : {QStringLiteral("apps"), QStringLiteral("shops"), QStringLiteral("items")}) {
-    if (!catalog.json.value(key).isArray())
-      return loader.Fail(QStringLiteral("top level"), QStringLiteral("\"%1\" must be a list").arg(key));
-  }
-
+bool LoadApps(Loader& loader, Catalog& catalog) {
   int index = 0;
   for (const QJsonValue& v : catalog.json.value(QStringLiteral("apps")).toArray()) {
     CatalogApp app;
-    if (!v.isObject()) return loader.Fail(QStringLiteral("apps[%1]").arg(index), QStringLiteral("must be an object"));
+    if (!v.isObject())
+      return loader.Fail(QStringLiteral("apps[%1]").arg(index),
+                         QStringLiteral("must be an object"));
     if (!loader.App(v.toObject(), index, app)) return false;
     if (catalog.App(app.key))
-      return loader.Fail(QStringLiteral("apps[%1]").arg(index), QStringLiteral("key %1 appears twice").arg(app.key));
+      return loader.Fail(QStringLiteral("apps[%1]").arg(index),
+                         QStringLiteral("key %1 appears twice").arg(app.key));
     catalog.apps.append(app);
     ++index;
   }
-  index = 0;
+  return true;
+}
+
+bool LoadItems(Loader& loader, Catalog& catalog) {
+  int index = 0;
   QSet<QString> seen;
   for (const QJsonValue& v : catalog.json.value(QStringLiteral("items")).toArray()) {
     CatalogItem item;
-    if (!v.isObject()) return loader.Fail(QStringLiteral("items[%1]").arg(index), QStringLiteral("must be an object"));
+    if (!v.isObject())
+      return loader.Fail(QStringLiteral("items[%1]").arg(index),
+                         QStringLiteral("must be an object"));
     if (!loader.Item(v.toObject(), index, item)) return false;
     if (seen.contains(item.numIid))
       return loader.Fail(QStringLiteral("items[%1]").arg(index),
@@ -390,28 +383,40 @@ bool LoadCatalogText(const QByteArray& json, const QMap<QString, QString>& varia
     ++index;
   }
   catalog.IndexItems();
-  index = 0;
+  return true;
+}
+
+// The shops, after the items they list; a shop may generate items of its own.
+bool LoadShops(Loader& loader, Catalog& catalog) {
+  int index = 0;
   for (const QJsonValue& v : catalog.json.value(QStringLiteral("shops")).toArray()) {
     CatalogShop shop;
-    if (!v.isObject()) return loader.Fail(QStringLiteral("shops[%1]").arg(index), QStringLiteral("must be an object"));
+    if (!v.isObject())
+      return loader.Fail(QStringLiteral("shops[%1]").arg(index),
+                         QStringLiteral("must be an object"));
     if (!loader.Shop(v.toObject(), index, shop)) return false;
     if (catalog.Shop(shop.nick))
-      return loader.Fail(QStringLiteral("shops[%1]").arg(index), QStringLiteral("nick %1 appears twice").arg(shop.nick));
+      return loader.Fail(QStringLiteral("shops[%1]").arg(index),
+                         QStringLiteral("nick %1 appears twice").arg(shop.nick));
     for (const QString& id : shop.itemIds)
       if (!catalog.Item(id))
         return loader.Fail(QStringLiteral("shops[%1] (%2)").arg(index).arg(shop.nick),
                            QStringLiteral("item %1 is not in \"items\"").arg(id));
     QString generated;
     if (!GenerateShopItems(v.toObject(), shop.nick, catalog.items,
-                           loader.defaultLists_.contains(index) ? nullptr : &shop.itemIds, generated))
+                           loader.defaultLists_.contains(index) ? nullptr : &shop.itemIds,
+                           generated))
       return loader.Fail(QStringLiteral("shops[%1] (%2)").arg(index).arg(shop.nick), generated);
     catalog.IndexItems();
     catalog.shops.append(shop);
     ++index;
   }
+  return true;
+}
 
-  // Items name their seller, or take the first shop that lists them; a shop
-  // without its own list sells the items that name it.
+// Items name their seller, or take the first shop that lists them; a shop
+// without its own list sells the items that name it.
+bool MatchSellers(Loader& loader, Catalog& catalog) {
   for (CatalogItem& item : catalog.items) {
     if (item.nick.isEmpty()) {
       for (const CatalogShop& shop : catalog.shops)
@@ -430,6 +435,35 @@ bool LoadCatalogText(const QByteArray& json, const QMap<QString, QString>& varia
     for (const CatalogItem& item : catalog.items)
       if (item.nick == shop.nick) shop.itemIds.append(item.numIid);
   }
+  return true;
+}
+
+}  // namespace
+
+bool LoadCatalogText(const QByteArray& json, const QMap<QString, QString>& variables, Catalog& out,
+                     QString* error) {
+  QJsonParseError parseError;
+  const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+  Loader loader(error);
+  if (parseError.error != QJsonParseError::NoError) {
+    const int line = json.left(parseError.offset).count('\n') + 1;
+    return loader.Fail(QStringLiteral("line %1 (offset %2)").arg(line).arg(parseError.offset),
+                       QStringLiteral("invalid JSON: ") + parseError.errorString());
+  }
+  if (!document.isObject())
+    return loader.Fail(QStringLiteral("top level"), QStringLiteral("must be an object"));
+
+  Catalog catalog;
+  catalog.json = Substitute(document.object(), variables).toObject();
+  for (const QString& key :
+       {QStringLiteral("apps"), QStringLiteral("shops"), QStringLiteral("items")}) {
+    if (!catalog.json.value(key).isArray())
+      return loader.Fail(QStringLiteral("top level"),
+                         QStringLiteral("\"%1\" must be a list").arg(key));
+  }
+  if (!LoadApps(loader, catalog) || !LoadItems(loader, catalog) || !LoadShops(loader, catalog) ||
+      !MatchSellers(loader, catalog))
+    return false;
   out = catalog;
   return true;
 }

@@ -79,30 +79,33 @@ void LoopbackServer::Fallback(Handler handler) {
   });
 }
 
-void LoopbackServer::Dispatch(const httplib::Request& req, httplib::Response& res,
-                              const Handler& handler) {
+// The request goes into the log; the fault of the longest prefix that
+// matches its path, if any, counts it.
+std::optional<LoopbackServer::FaultCall> LoopbackServer::RecordRequest(
+    const httplib::Request& req) {
   SeenRequest seen{req.method, req.path, req.target, {}};
   for (const auto& [k, v] : req.params) seen.params[k] = v;
-  Fault fault;
-  bool haveFault = false;
-  int call = 0;
-  std::string faultKey;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    seen_.push_back(seen);
-    size_t best = 0;
-    for (const auto& [prefix, f] : faults_) {
-      if (req.path.rfind(prefix, 0) == 0 && (!haveFault || prefix.size() >= best)) {
-        fault = f;
-        best = prefix.size();
-        haveFault = true;
-      }
-    }
-    if (haveFault) {
-      faultKey = FaultKey(fault, req);
-      call = ++calls_[faultKey];
+  std::lock_guard<std::mutex> lock(mutex_);
+  seen_.push_back(seen);
+  std::optional<FaultCall> matched;
+  size_t best = 0;
+  for (const auto& [prefix, f] : faults_) {
+    if (req.path.rfind(prefix, 0) == 0 && (!matched || prefix.size() >= best)) {
+      matched = FaultCall{f, 0, std::string()};
+      best = prefix.size();
     }
   }
+  if (matched) {
+    matched->key = FaultKey(matched->fault, req);
+    matched->call = ++calls_[matched->key];
+  }
+  return matched;
+}
+
+void LoopbackServer::Dispatch(const httplib::Request& req, httplib::Response& res,
+                              const Handler& handler) {
+  const std::optional<FaultCall> faulty = RecordRequest(req);
+  const Fault fault = faulty ? faulty->fault : Fault();
   // The latency runs from the request to its answer and takes in the
   // host's own work (drawing a picture, building an answer), as a real
   // host's work hides in the network's delay: with a latency set, every
@@ -119,53 +122,61 @@ void LoopbackServer::Dispatch(const httplib::Request& req, httplib::Response& re
     }
   } latencyWait{this, std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(latencyMs_.load()) +
-                          (haveFault ? fault.delay : std::chrono::milliseconds(0))};
-  if (haveFault && fault.delay.count() > 0) Pause(fault.delay);
-  if (haveFault && fault.drop) {
+                          (faulty ? fault.delay : std::chrono::milliseconds(0))};
+  if (!faulty) {
+    handler(req, res);
+    return;
+  }
+  if (fault.delay.count() > 0) Pause(fault.delay);
+  if (fault.drop) {
     // Close without answering: the content provider fails at once.
     res.set_content_provider(1, "text/plain",
                              [](size_t, size_t, httplib::DataSink&) { return false; });
     return;
   }
-  if (haveFault && ((fault.errorEvery > 0 && call % fault.errorEvery == 0) ||
-                    FailsAtRate(fault, faultKey, call))) {
+  if ((fault.errorEvery > 0 && faulty->call % fault.errorEvery == 0) ||
+      FailsAtRate(fault, faulty->key, faulty->call)) {
     res.status = 500;
     res.set_content("<html><body><h1>500 Internal Server Error</h1></body></html>", "text/html");
     return;
   }
   handler(req, res);
-  if (haveFault && fault.endless) {
-    // The body again and again, without a length, until the client goes
-    // away or the server stops: a host that never ends its answer.
-    const std::string unit = res.body.empty() ? std::string(4096, 'x') : res.body;
-    const std::string type = res.get_header_value("Content-Type");
-    res.body.clear();
-    res.set_chunked_content_provider(type.empty() ? "text/plain" : type,
-                                     [this, unit](size_t, httplib::DataSink& sink) {
-                                       {
-                                         std::lock_guard<std::mutex> lock(mutex_);
-                                         if (stopped_) return false;
-                                       }
-                                       return sink.write(unit.data(), unit.size());
-                                     });
-    return;
-  }
-  if (haveFault && fault.truncateTo >= 0 &&
-      static_cast<size_t>(fault.truncateTo) < res.body.size()) {
-    // Announce the whole length but send only part of it, then close.
-    const std::string whole = res.body;
-    const size_t keep = static_cast<size_t>(fault.truncateTo);
-    const std::string type = res.get_header_value("Content-Type");
-    res.body.clear();
-    res.set_content_provider(whole.size(), type.empty() ? "text/plain" : type.c_str(),
-                             [whole, keep](size_t offset, size_t, httplib::DataSink& sink) {
-                               if (offset < keep) {
-                                 sink.write(whole.data() + offset, keep - offset);
-                                 return true;
-                               }
-                               return false;
-                             });
-  }
+  if (fault.endless)
+    SendEndlessly(res);
+  else if (fault.truncateTo >= 0 && static_cast<size_t>(fault.truncateTo) < res.body.size())
+    Truncate(res, static_cast<size_t>(fault.truncateTo));
+}
+
+// The body again and again, without a length, until the client goes away
+// or the server stops: a host that never ends its answer.
+void LoopbackServer::SendEndlessly(httplib::Response& res) {
+  const std::string unit = res.body.empty() ? std::string(4096, 'x') : res.body;
+  const std::string type = res.get_header_value("Content-Type");
+  res.body.clear();
+  res.set_chunked_content_provider(type.empty() ? "text/plain" : type,
+                                   [this, unit](size_t, httplib::DataSink& sink) {
+                                     {
+                                       std::lock_guard<std::mutex> lock(mutex_);
+                                       if (stopped_) return false;
+                                     }
+                                     return sink.write(unit.data(), unit.size());
+                                   });
+}
+
+// Announces the whole length but sends only the first `keep` bytes, then
+// closes.
+void LoopbackServer::Truncate(httplib::Response& res, size_t keep) {
+  const std::string whole = res.body;
+  const std::string type = res.get_header_value("Content-Type");
+  res.body.clear();
+  res.set_content_provider(whole.size(), type.empty() ? "text/plain" : type.c_str(),
+                           [whole, keep](size_t offset, size_t, httplib::DataSink& sink) {
+                             if (offset < keep) {
+                               sink.write(whole.data() + offset, keep - offset);
+                               return true;
+                             }
+                             return false;
+                           });
 }
 
 bool LoopbackServer::Start() {

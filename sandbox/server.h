@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,7 +108,17 @@ class LoopbackServer {
   bool Pause(std::chrono::milliseconds duration);
 
  private:
+  // The fault that answers a request, and the request's number among those
+  // it counts (FaultKey).
+  struct FaultCall {
+    Fault fault;
+    int call;
+    std::string key;
+  };
+  std::optional<FaultCall> RecordRequest(const httplib::Request& req);
   void Dispatch(const httplib::Request& req, httplib::Response& res, const Handler& handler);
+  void SendEndlessly(httplib::Response& res);
+  static void Truncate(httplib::Response& res, size_t keep);
 
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;

@@ -94,7 +94,11 @@ QByteArray WebTestHtmlBody() {
   return QByteArrayLiteral("<html><head><title>not a picture</title></head><body>x</body></html>");
 }
 
-void RegisterWebTestRoutes(LoopbackServer& server) {
+namespace {
+
+// Pages in both encodings, pages with broken bytes, an empty page and error
+// statuses.
+void RegisterTextRoutes(LoopbackServer& server) {
   const std::string gbk = Bytes(rivulo::EncodeGbk(WebTestPageText()));
   const std::string utf8 = Bytes(WebTestPageText().toUtf8());
   const std::string error = Bytes(WebTestErrorText().toUtf8());
@@ -123,7 +127,11 @@ void RegisterWebTestRoutes(LoopbackServer& server) {
                  res.set_content(error, "text/html; charset=utf-8");
                });
   }
+}
 
+// Answers that take their time: once, always, or never.
+void RegisterSlowRoutes(LoopbackServer& server) {
+  const std::string utf8 = Bytes(WebTestPageText().toUtf8());
   auto calls = std::make_shared<std::pair<std::mutex, std::map<std::string, int>>>();
   LoopbackServer* host = &server;
   server.Get("/slow-once", [host, calls, utf8](const httplib::Request& req, httplib::Response& res) {
@@ -144,7 +152,10 @@ void RegisterWebTestRoutes(LoopbackServer& server) {
     host->Pause(std::chrono::minutes(10));
     res.status = 503;
   });
+}
 
+// Redirects by status and by script, and where they land.
+void RegisterRedirectRoutes(LoopbackServer& server) {
   server.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
     res.set_redirect("/landing", 302);
   });
@@ -169,7 +180,10 @@ void RegisterWebTestRoutes(LoopbackServer& server) {
     res.set_content("<html><head><title>landing</title></head><body>arrived</body></html>",
                     "text/html");
   });
+}
 
+// A picture of every kind, and a page where a picture is expected.
+void RegisterPictureRoutes(LoopbackServer& server) {
   const struct {
     const char* path;
     const char* kind;
@@ -195,6 +209,15 @@ void RegisterWebTestRoutes(LoopbackServer& server) {
   server.Get("/pictures/page.html", [html](const httplib::Request&, httplib::Response& res) {
     res.set_content(html, "text/html");
   });
+}
+
+}  // namespace
+
+void RegisterWebTestRoutes(LoopbackServer& server) {
+  RegisterTextRoutes(server);
+  RegisterSlowRoutes(server);
+  RegisterRedirectRoutes(server);
+  RegisterPictureRoutes(server);
 }
 
 }  // namespace sandbox

@@ -100,48 +100,34 @@ World::World() = default;
 
 World::~World() { Stop(); }
 
-bool World::Start(const WorldOptions& options, QString* error) {
-  Stop();
-  QByteArray json = options.catalogJson;
-  QString where = QStringLiteral("catalog");
-  if (!options.catalogPath.isEmpty()) {
-    where = options.catalogPath;
-    QFile file(options.catalogPath);
-    if (!QFileInfo(options.catalogPath).isFile() || !file.open(QIODevice::ReadOnly)) {
-      Fail(error, QStringLiteral("cannot read catalog \"%1\"").arg(options.catalogPath));
-      return false;
-    }
-    json = file.readAll();
-  }
-  // A first load without addresses checks the catalog and names its shops.
-  Catalog probe;
-  QString problem;
-  if (!LoadCatalogText(json, {}, probe, &problem)) {
-    Fail(error, where + QStringLiteral(": ") + problem);
+namespace {
+
+// The catalog's text, from its file or as given, and the name its problems
+// are told under.
+bool ReadCatalogJson(const WorldOptions& options, QByteArray& json, QString& where,
+                     QString* error) {
+  json = options.catalogJson;
+  where = QStringLiteral("catalog");
+  if (options.catalogPath.isEmpty()) return true;
+  where = options.catalogPath;
+  QFile file(options.catalogPath);
+  if (!QFileInfo(options.catalogPath).isFile() || !file.open(QIODevice::ReadOnly)) {
+    Fail(error, QStringLiteral("cannot read catalog \"%1\"").arg(options.catalogPath));
     return false;
   }
-  // One authority for every host of this start.
-  if (options.tls) {
-    tls_ = TlsAuthority::Make();
-    tlsFolder_ = std::make_unique<QTemporaryDir>();
-    caFile_ =
-        tlsFolder_->isValid() ? tlsFolder_->filePath(QStringLiteral("sandbox-ca.pem")) : QString();
-    QFile ca(caFile_);
-    if (!tls_ || caFile_.isEmpty() || !ca.open(QIODevice::WriteOnly) ||
-        ca.write(tls_->CaPem()) != tls_->CaPem().size() || !ca.flush()) {
-      Fail(error, QStringLiteral("cannot make the certificate authority"));
-      Stop();
-      return false;
-    }
-  }
-  const bool tls = options.tls;
-  const auto RootOf = [tls](int port) { return sandbox::RootOf(port, tls); };
-  QStringList names = {kPrimary, kMirror, kGateway, kItems, kPicspace, kForeign, kSearch,
-                       kShortLink, kShortPage};
-  for (const CatalogShop& shop : probe.shops) names.append(kShopPrefix + shop.nick);
+  json = file.readAll();
+  return true;
+}
 
-  QList<HostFault> faults;
-  if (!ParseWorldFaults(options.faults, faults, error)) return false;
+// Every host of the world: the fixed ones, then one per shop.
+QStringList HostNames(const Catalog& catalog) {
+  QStringList names = {kPrimary, kMirror, kGateway,   kItems,    kPicspace,
+                       kForeign, kSearch, kShortLink, kShortPage};
+  for (const CatalogShop& shop : catalog.shops) names.append(kShopPrefix + shop.nick);
+  return names;
+}
+
+bool CheckFaultHosts(const QList<HostFault>& faults, const QStringList& names, QString* error) {
   for (const HostFault& f : faults) {
     if (f.host != QLatin1String("*") && !names.contains(f.host)) {
       Fail(error, QStringLiteral("fault names unknown host \"%1\" (hosts: %2, *)")
@@ -149,91 +135,42 @@ bool World::Start(const WorldOptions& options, QString* error) {
       return false;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+bool World::Start(const WorldOptions& options, QString* error) {
+  Stop();
+  QByteArray json;
+  QString where;
+  if (!ReadCatalogJson(options, json, where, error)) return false;
+  // A first load without addresses checks the catalog and names its shops.
+  Catalog probe;
+  QString problem;
+  if (!LoadCatalogText(json, {}, probe, &problem)) {
+    Fail(error, where + QStringLiteral(": ") + problem);
+    return false;
+  }
+  if (options.tls && !MakeAuthority(error)) return false;
+  const QStringList names = HostNames(probe);
+  QList<HostFault> faults;
+  if (!ParseWorldFaults(options.faults, faults, error) || !CheckFaultHosts(faults, names, error))
+    return false;
 
   for (int attempt = 0; attempt < kBindAttempts; ++attempt) {
     const QList<int> ports = ReservePorts(names.size());
     if (ports.size() != names.size()) continue;
     QMap<QString, int> port;
     for (int i = 0; i < names.size(); ++i) port[names[i]] = ports[i];
-
-    catalogVariables_ = {{QStringLiteral("picspace"), RootOf(port[kPicspace])},
-                         {QStringLiteral("foreign"), RootOf(port[kForeign])},
-                         {QStringLiteral("itemhost"), RootOf(port[kItems])},
-                         // Host and port alone, for protocol-relative links.
-                         {QStringLiteral("picspace_host"), HostPort(port[kPicspace])},
-                         {QStringLiteral("foreign_host"), HostPort(port[kForeign])},
-                         {QStringLiteral("itemhost_host"), HostPort(port[kItems])},
-                         {QStringLiteral("shortlink"), RootOf(port[kShortLink])},
-                         {QStringLiteral("shortpage"), RootOf(port[kShortPage])}};
-    for (const CatalogShop& shop : probe.shops)
-      catalogVariables_[kShopPrefix + shop.nick] = RootOf(port[kShopPrefix + shop.nick]);
-    catalog_ = Catalog();
-    if (!LoadCatalogText(json, catalogVariables_, catalog_, &problem)) {
-      Fail(error, where + QStringLiteral(": ") + problem);
-      return false;
-    }
-    testItem_ = rivulo::ItemPageAddress(TestItemId(catalog_),
-                                        tls ? RootOf(port[kItems]) : HostPort(port[kItems]));
-
-    kitVariables_ = catalogVariables_;
-    kitVariables_[QStringLiteral("primary")] = RootOf(port[kPrimary]);
-    kitVariables_[QStringLiteral("mirror")] = RootOf(port[kMirror]);
-    kitVariables_[QStringLiteral("gateway")] = RootOf(port[kGateway]);  // the kit adds kGatewayPath
-    kitVariables_[QStringLiteral("testitem")] = testItem_;
-    kitVariables_[QStringLiteral("searchhost")] = RootOf(port[kSearch]);
-    // The catalog may bring kit variables of its own (its App credentials);
-    // the caller's win over them.
-    const QJsonObject catalogKit = catalog_.json.value(QStringLiteral("kit_variables")).toObject();
-    for (auto it = catalogKit.constBegin(); it != catalogKit.constEnd(); ++it)
-      kitVariables_[it.key()] =
-          it.value().isString() ? it.value().toString() : it.value().toVariant().toString();
-    for (auto it = options.kitVariables.cbegin(); it != options.kitVariables.cend(); ++it)
-      kitVariables_[it.key()] = it.value();
-    site_ = std::make_unique<QTemporaryDir>();
-    if (!site_->isValid()) {
-      Fail(error, QStringLiteral("cannot make a temporary folder for the service site"));
-      return false;
-    }
-    // A key pair of this start signs the published updater; rivulo.ini
-    // carries its public half.
-    const rivulo::SigningKeys keys = rivulo::NewSigningKeys();
-    updatePublicKey_ = QString::fromLatin1(keys.publicKey.toBase64());
-    updateSecretKey_ = keys.secretKey;
-    if (!GenerateServiceSite(site_->path(), kitVariables_, &problem, updateSecretKey_)) {
-      Fail(error, QStringLiteral("service kit: ") + problem);
-      site_.reset();
-      return false;
-    }
-
-    hosts_.clear();
-    for (const QString& name : names) {
-      auto server = std::make_unique<LoopbackServer>(port[name], tls_.get());
-      // Without SO_REUSEPORT a port someone else took makes the bind fail
-      // instead of sharing the port.
-      server->Raw().set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes),
-                   sizeof(yes));
-      });
-      hosts_.push_back({name, std::move(server)});
-    }
-    ServeFolder(Primary(), site_->path());
-    ServeFolder(Mirror(), site_->path());
-    gateway_ = std::make_unique<Gateway>(catalog_);
-    gateway_->Register(GatewayHost());
-    RegisterItemPages(Items(), catalog_);
-    for (const CatalogShop& shop : catalog_.shops)
-      RegisterShop(*Shop(shop.nick), catalog_, shop.nick);
-    RegisterPictureHost(PictureSpace());
-    RegisterPictureHost(Foreign());
-    RegisterSearchHost(Search(), catalog_, RootOf(port[kItems]));
-    RegisterShortLinkHost(*Server(kShortLink), catalog_, false);
-    RegisterShortLinkHost(*Server(kShortPage), catalog_, true);
-
+    if (!LoadCatalog(json, where, port, options, error) || !MakeServiceSite(error)) return false;
+    MakeHosts(names, port);
     bool bound = true;
     for (Host& host : hosts_) bound = bound && host.server->Start();
     if (!bound) {
-      Stop();
+      // Another program took a port: the next attempt has new ones, and
+      // keeps this start's authority.
+      StopHosts();
       continue;
     }
     running_ = true;
@@ -248,15 +185,127 @@ bool World::Start(const WorldOptions& options, QString* error) {
   return false;
 }
 
-void World::Stop() {
+QString World::RootOf(int port) const { return sandbox::RootOf(port, tls_ != nullptr); }
+
+// One authority for every host of this start.
+bool World::MakeAuthority(QString* error) {
+  tls_ = TlsAuthority::Make();
+  tlsFolder_ = std::make_unique<QTemporaryDir>();
+  caFile_ =
+      tlsFolder_->isValid() ? tlsFolder_->filePath(QStringLiteral("sandbox-ca.pem")) : QString();
+  QFile ca(caFile_);
+  if (!tls_ || caFile_.isEmpty() || !ca.open(QIODevice::WriteOnly) ||
+      ca.write(tls_->CaPem()) != tls_->CaPem().size() || !ca.flush()) {
+    Fail(error, QStringLiteral("cannot make the certificate authority"));
+    Stop();
+    return false;
+  }
+  return true;
+}
+
+// The catalog with the addresses of these ports, and the service kit's
+// variables that go with them.
+bool World::LoadCatalog(const QByteArray& json, const QString& where,
+                        const QMap<QString, int>& port, const WorldOptions& options,
+                        QString* error) {
+  catalogVariables_ = {{QStringLiteral("picspace"), RootOf(port[kPicspace])},
+                       {QStringLiteral("foreign"), RootOf(port[kForeign])},
+                       {QStringLiteral("itemhost"), RootOf(port[kItems])},
+                       // Host and port alone, for protocol-relative links.
+                       {QStringLiteral("picspace_host"), HostPort(port[kPicspace])},
+                       {QStringLiteral("foreign_host"), HostPort(port[kForeign])},
+                       {QStringLiteral("itemhost_host"), HostPort(port[kItems])},
+                       {QStringLiteral("shortlink"), RootOf(port[kShortLink])},
+                       {QStringLiteral("shortpage"), RootOf(port[kShortPage])}};
+  for (auto it = port.cbegin(); it != port.cend(); ++it)
+    if (it.key().startsWith(kShopPrefix)) catalogVariables_[it.key()] = RootOf(it.value());
+  catalog_ = Catalog();
+  QString problem;
+  if (!LoadCatalogText(json, catalogVariables_, catalog_, &problem)) {
+    Fail(error, where + QStringLiteral(": ") + problem);
+    return false;
+  }
+  testItem_ = rivulo::ItemPageAddress(TestItemId(catalog_),
+                                      tls_ ? RootOf(port[kItems]) : HostPort(port[kItems]));
+
+  kitVariables_ = catalogVariables_;
+  kitVariables_[QStringLiteral("primary")] = RootOf(port[kPrimary]);
+  kitVariables_[QStringLiteral("mirror")] = RootOf(port[kMirror]);
+  kitVariables_[QStringLiteral("gateway")] = RootOf(port[kGateway]);  // the kit adds kGatewayPath
+  kitVariables_[QStringLiteral("testitem")] = testItem_;
+  kitVariables_[QStringLiteral("searchhost")] = RootOf(port[kSearch]);
+  // The catalog may bring kit variables of its own (its App credentials);
+  // the caller's win over them.
+  const QJsonObject catalogKit = catalog_.json.value(QStringLiteral("kit_variables")).toObject();
+  for (auto it = catalogKit.constBegin(); it != catalogKit.constEnd(); ++it)
+    kitVariables_[it.key()] =
+        it.value().isString() ? it.value().toString() : it.value().toVariant().toString();
+  for (auto it = options.kitVariables.cbegin(); it != options.kitVariables.cend(); ++it)
+    kitVariables_[it.key()] = it.value();
+  return true;
+}
+
+// The companion service's site, generated with the kit variables.
+bool World::MakeServiceSite(QString* error) {
+  site_ = std::make_unique<QTemporaryDir>();
+  if (!site_->isValid()) {
+    Fail(error, QStringLiteral("cannot make a temporary folder for the service site"));
+    return false;
+  }
+  // A key pair of this start signs the published updater; rivulo.ini
+  // carries its public half.
+  const rivulo::SigningKeys keys = rivulo::NewSigningKeys();
+  updatePublicKey_ = QString::fromLatin1(keys.publicKey.toBase64());
+  updateSecretKey_ = keys.secretKey;
+  QString problem;
+  if (!GenerateServiceSite(site_->path(), kitVariables_, &problem, updateSecretKey_)) {
+    Fail(error, QStringLiteral("service kit: ") + problem);
+    site_.reset();
+    return false;
+  }
+  return true;
+}
+
+// A server per host on its port, with its routes; none is started yet.
+void World::MakeHosts(const QStringList& names, const QMap<QString, int>& port) {
+  hosts_.clear();
+  for (const QString& name : names) {
+    auto server = std::make_unique<LoopbackServer>(port[name], tls_.get());
+    // Without SO_REUSEPORT a port someone else took makes the bind fail
+    // instead of sharing the port.
+    server->Raw().set_socket_options([](socket_t sock) {
+      int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof(yes));
+    });
+    hosts_.push_back({name, std::move(server)});
+  }
+  ServeFolder(Primary(), site_->path());
+  ServeFolder(Mirror(), site_->path());
+  gateway_ = std::make_unique<Gateway>(catalog_);
+  gateway_->Register(GatewayHost());
+  RegisterItemPages(Items(), catalog_);
+  for (const CatalogShop& shop : catalog_.shops)
+    RegisterShop(*Shop(shop.nick), catalog_, shop.nick);
+  RegisterPictureHost(PictureSpace());
+  RegisterPictureHost(Foreign());
+  RegisterSearchHost(Search(), catalog_, RootOf(port[kItems]));
+  RegisterShortLinkHost(*Server(kShortLink), catalog_, false);
+  RegisterShortLinkHost(*Server(kShortPage), catalog_, true);
+}
+
+void World::StopHosts() {
   for (Host& host : hosts_) host.server->Stop();
   hosts_.clear();
   gateway_.reset();
   site_.reset();
+  running_ = false;
+}
+
+void World::Stop() {
+  StopHosts();
   tls_.reset();
   tlsFolder_.reset();
   caFile_.clear();
-  running_ = false;
 }
 
 rivulo::Config World::Settings(const QMap<QString, QString>& overrides) const {
@@ -334,14 +383,6 @@ QString World::ShopRoot(const QString& nick) const {
   LoopbackServer* shop = Shop(nick);
   return shop ? shop->Root() : QString();
 }
-
-QStringList World::ShopNicks() const {
-  QStringList nicks;
-  for (const CatalogShop& shop : catalog_.shops) nicks.append(shop.nick);
-  return nicks;
-}
-
-QString World::SiteFolder() const { return site_ ? site_->path() : QString(); }
 
 size_t World::RequestCount() const {
   size_t count = 0;

@@ -81,7 +81,6 @@ class World {
   // bound); nothing is left running then.
   bool Start(const WorldOptions& options, QString* error);
   void Stop();
-  bool Running() const { return running_; }
 
   // The settings that make the program use this world: service hosts, item
   // host, placeholder host; `overrides` (such as short waits for tests)
@@ -107,7 +106,6 @@ class World {
 
   // The root address "http://127.0.0.1:PORT" of a shop; "" for an unknown nick.
   QString ShopRoot(const QString& nick) const;
-  QStringList ShopNicks() const;
   // The item page address of the settings' test item (slot 7).
   QString TestItemAddress() const { return testItem_; }
 
@@ -116,17 +114,14 @@ class World {
   // The catalog variables and the kit variables in force.
   const QMap<QString, QString>& CatalogVariables() const { return catalogVariables_; }
   const QMap<QString, QString>& KitVariables() const { return kitVariables_; }
-  // The folder the service hosts serve.
-  QString SiteFolder() const;
   // The updater's signing key pair of this start (base64 public key as
   // rivulo.ini's update/public_key holds it; the raw secret key).
   QString UpdatePublicKey() const { return updatePublicKey_; }
   const QByteArray& UpdateSecretKey() const { return updateSecretKey_; }
 
-  // With TLS: the authority's certificate (PEM) and a file of it that
-  // Settings() names in web/ca_file; "" without.
+  // With TLS: the authority's certificate (PEM), also in a file of this
+  // start that Settings() names in web/ca_file; "" without.
   QByteArray CaPem() const;
-  QString CaFile() const { return caFile_; }
 
   // Requests seen by every host together.
   size_t RequestCount() const;
@@ -137,7 +132,17 @@ class World {
   bool ApplyFaults(const QString& spec, QString* error);
 
  private:
-  bool Bind(const WorldOptions& options, QString* error);
+  // The steps of Start().
+  bool MakeAuthority(QString* error);
+  bool LoadCatalog(const QByteArray& json, const QString& where, const QMap<QString, int>& port,
+                   const WorldOptions& options, QString* error);
+  bool MakeServiceSite(QString* error);
+  void MakeHosts(const QStringList& names, const QMap<QString, int>& port);
+  // Stops and drops the hosts, their routes and the service site; the
+  // authority stays.
+  void StopHosts();
+  // "http(s)://127.0.0.1:PORT", https when the world has an authority.
+  QString RootOf(int port) const;
 
   struct Host {
     QString name;

@@ -1,8 +1,11 @@
 #include "cli_options.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
+#include <algorithm>
 #include <functional>
 
 #include "settings/ownshop.h"
@@ -73,183 +76,261 @@ bool CheckSourceAddresses(const QList<CliSource>& sources, const AddressReaderOp
   return true;
 }
 
-bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error,
-                       bool checkAddresses) {
-  out = CliOptions();
-  bool layoutGiven = false;
-  auto fail = [error](const QString& text) {
-    if (error) *error = text;
-    return false;
-  };
+namespace {
 
-  // Options that take a value, with what each does with it; a handler gives
-  // an error text for a value it refuses.
-  using Taker = std::function<QString(const QString&)>;
-  auto source = [&out, checkAddresses](SourceKind kind) {
+// What an option does with its value: "" when it takes it, else why it
+// refuses it (the refusal names the option before that text).
+using Taker = std::function<QString(const QString&)>;
+
+// The options of the command, named without their dashes: those that take a
+// value, and the switches, each with the field it sets. "--help" and "-h"
+// are the one option besides.
+struct ValuedOption {
+  QString name;
+  Taker take;
+};
+struct Switch {
+  QString name;
+  bool* field;
+};
+
+const QString kHelp = QStringLiteral("help");
+const QString kLayout = QStringLiteral("layout");
+
+QString TakeAppDir(CliOptions& out, const QString& v) {
+  if (v.isEmpty()) return QStringLiteral("needs a folder");
+  out.appDir = v;
+  return QString();
+}
+
+QString TakeSource(CliOptions& out, SourceKind kind, const QString& v, bool checkAddresses) {
+  if (v.trimmed().isEmpty()) return QStringLiteral("needs an address or file, not an empty text");
+  if (checkAddresses) {
+    const QString problem = SourceAddressProblem({kind, v}, AddressReaderOptionsOf(Config()));
+    if (!problem.isEmpty()) return problem;
+  }
+  if (kind == SourceKind::Import && !v.trimmed().contains(QLatin1String("txt")))
+    return Quoted(v) + QStringLiteral(": the import reads only files whose name contains \"txt\"");
+  out.sources.append({kind, v});
+  return QString();
+}
+
+QString TakeLayout(CliOptions& out, const QString& v) {
+  if (v == QLatin1String("4x"))
+    out.layout = CliLayout::Taobao4;
+  else if (v == QLatin1String("5x"))
+    out.layout = CliLayout::Taobao5;
+  else if (v == QLatin1String("paipai"))
+    out.layout = CliLayout::Paipai;
+  else
+    return QStringLiteral("must be 4x, 5x or paipai, not ") + Quoted(v);
+  return QString();
+}
+
+QString TakeCsv(CliOptions& out, const QString& v) {
+  // The window refuses the same paths with this message.
+  if (!v.endsWith(QLatin1String(".csv")))
+    return Quoted(v) + QStringLiteral(": 文件名要‘.csv’为扩展名");
+  out.csvPath = v;
+  return QString();
+}
+
+QString TakePricePercent(CliOptions& out, const QString& v) {
+  // The range the window's "价格调整" field takes: a percentage it would
+  // refuse (1e308 among them) never reaches the prices.
+  if (!RoundsIntoRange(v, kLowestPricePercent, kHighestPricePercent))
+    return QStringLiteral("must be a number from 1 to 1000000 (请输入1至1000000之间的数字), not ") +
+           Quoted(v);
+  out.pricePercent = v.trimmed();
+  return QString();
+}
+
+QString TakeDecimals(CliOptions& out, const QString& v) {
+  // The window's field takes 1 to 5 and starts at 0.
+  if (!IsWholeNumber(v, 0, 5))
+    return QStringLiteral("must be a whole number from 0 to 5, not ") + Quoted(v);
+  out.decimals = v.trimmed();
+  return QString();
+}
+
+QString TakeStock(CliOptions& out, const QString& v) {
+  if (!IsNumber(v) || NumberValue(v) < 0)
+    return QStringLiteral("must be a number of 0 or more, not ") + Quoted(v);
+  out.stock = v.trimmed();
+  return QString();
+}
+
+QString TakeLocation(CliOptions& out, const QString& v) {
+  if (!v.contains(QLatin1Char('/')) || v.trimmed().size() < 2)
+    return QStringLiteral("must be STATE/CITY, not ") + Quoted(v);
+  out.location = v;
+  return QString();
+}
+
+QString TakeOwnShop(CliOptions& out, const QString& v) {
+  if (!IsValidOwnNick(v))
+    return kOwnNickRefused + QStringLiteral(" (a nick of at most 38 characters)");
+  out.ownShop = v;
+  return QString();
+}
+
+QString TakeOwnCategories(CliOptions& out, const QString& v) {
+  out.ownCategories = v.split(QLatin1Char(','), Qt::SkipEmptyParts);
+  return out.ownCategories.isEmpty() ? QStringLiteral("needs NAME,...") : QString();
+}
+
+QList<ValuedOption> ValuedOptions(CliOptions& out, bool checkAddresses) {
+  const auto with = [&out](QString (*take)(CliOptions&, const QString&)) {
+    return Taker([&out, take](const QString& v) { return take(out, v); });
+  };
+  const auto source = [&out, checkAddresses](SourceKind kind) {
     return Taker([&out, kind, checkAddresses](const QString& v) {
-      if (v.trimmed().isEmpty())
-        return QStringLiteral("needs an address or file, not an empty text");
-      if (checkAddresses) {
-        const QString problem = SourceAddressProblem({kind, v}, AddressReaderOptionsOf(Config()));
-        if (!problem.isEmpty()) return problem;
-      }
-      if (kind == SourceKind::Import && !v.trimmed().contains(QLatin1String("txt")))
-        return Quoted(v) +
-               QStringLiteral(": the import reads only files whose name contains \"txt\"");
-      out.sources.append({kind, v});
-      return QString();
+      return TakeSource(out, kind, v, checkAddresses);
     });
   };
-  auto text = [](std::optional<QString>& into) {
+  const auto text = [](std::optional<QString>& into) {
     return Taker([&into](const QString& v) {
       into = v;
       return QString();
     });
   };
-  auto amount = [](std::optional<QString>& into) {
-    return Taker([&into](const QString& v) {
-      if (!IsNumber(v) || NumberValue(v) < 0)
-        return QStringLiteral("must be a number of 0 or more, not ") + Quoted(v);
-      into = v.trimmed();
-      return QString();
-    });
+  return {
+      {QStringLiteral("app-dir"), with(TakeAppDir)},
+      {QStringLiteral("item"), source(SourceKind::Item)},
+      {QStringLiteral("shop"), source(SourceKind::Shop)},
+      {QStringLiteral("category"), source(SourceKind::Category)},
+      {QStringLiteral("import"), source(SourceKind::Import)},
+      {kLayout, with(TakeLayout)},
+      {QStringLiteral("csv"), with(TakeCsv)},
+      {QStringLiteral("price-percent"), with(TakePricePercent)},
+      {QStringLiteral("decimals"), with(TakeDecimals)},
+      {QStringLiteral("stock"), with(TakeStock)},
+      {QStringLiteral("postage-id"), text(out.postageId)},
+      {QStringLiteral("location"), with(TakeLocation)},
+      {QStringLiteral("seller-cids"), text(out.sellerCids)},
+      {QStringLiteral("seller-nick"), text(out.sellerNick)},
+      {QStringLiteral("own-shop"), with(TakeOwnShop)},
+      {QStringLiteral("own-categories"), with(TakeOwnCategories)},
   };
-  const QList<QPair<QString, Taker>> valued = {
-      {QStringLiteral("--app-dir"),
-       [&out](const QString& v) {
-         if (v.isEmpty()) return QStringLiteral("needs a folder");
-         out.appDir = v;
-         return QString();
-       }},
-      {QStringLiteral("--item"), source(SourceKind::Item)},
-      {QStringLiteral("--shop"), source(SourceKind::Shop)},
-      {QStringLiteral("--category"), source(SourceKind::Category)},
-      {QStringLiteral("--import"), source(SourceKind::Import)},
-      {QStringLiteral("--layout"),
-       [&out, &layoutGiven](const QString& v) {
-         if (v == QLatin1String("4x"))
-           out.layout = CliLayout::Taobao4;
-         else if (v == QLatin1String("5x"))
-           out.layout = CliLayout::Taobao5;
-         else if (v == QLatin1String("paipai"))
-           out.layout = CliLayout::Paipai;
-         else
-           return QStringLiteral("must be 4x, 5x or paipai, not ") + Quoted(v);
-         layoutGiven = true;
-         return QString();
-       }},
-      {QStringLiteral("--csv"),
-       [&out](const QString& v) {
-         // The window refuses the same paths with this message.
-         if (!v.endsWith(QLatin1String(".csv")))
-           return Quoted(v) + QStringLiteral(": 文件名要‘.csv’为扩展名");
-         out.csvPath = v;
-         return QString();
-       }},
-      {QStringLiteral("--price-percent"),
-       [&out](const QString& v) {
-         // The range the window's "价格调整" field takes: a percentage it
-         // would refuse (1e308 among them) never reaches the prices.
-         if (!RoundsIntoRange(v, kLowestPricePercent, kHighestPricePercent))
-           return QStringLiteral(
-                      "must be a number from 1 to 1000000 (请输入1至1000000之间的数字), not ") +
-                  Quoted(v);
-         out.pricePercent = v.trimmed();
-         return QString();
-       }},
-      {QStringLiteral("--decimals"),
-       [&out](const QString& v) {
-         // The window's field takes 1 to 5 and starts at 0.
-         if (!IsWholeNumber(v, 0, 5))
-           return QStringLiteral("must be a whole number from 0 to 5, not ") + Quoted(v);
-         out.decimals = v.trimmed();
-         return QString();
-       }},
-      {QStringLiteral("--stock"), amount(out.stock)},
-      {QStringLiteral("--postage-id"), text(out.postageId)},
-      {QStringLiteral("--location"),
-       [&out](const QString& v) {
-         if (!v.contains(QLatin1Char('/')) || v.trimmed().size() < 2)
-           return QStringLiteral("must be STATE/CITY, not ") + Quoted(v);
-         out.location = v;
-         return QString();
-       }},
-      {QStringLiteral("--seller-cids"), text(out.sellerCids)},
-      {QStringLiteral("--seller-nick"), text(out.sellerNick)},
-      {QStringLiteral("--own-shop"),
-       [&out](const QString& v) {
-         if (!IsValidOwnNick(v))
-           return kOwnNickRefused + QStringLiteral(" (a nick of at most 38 characters)");
-         out.ownShop = v;
-         return QString();
-       }},
-      {QStringLiteral("--own-categories"),
-       [&out](const QString& v) {
-         out.ownCategories = v.split(QLatin1Char(','), Qt::SkipEmptyParts);
-         return out.ownCategories.isEmpty() ? QStringLiteral("needs NAME,...") : QString();
-       }},
-  };
-  const QList<QPair<QString, bool*>> flags = {
-      {QStringLiteral("--replace"), &out.replace},
-      {QStringLiteral("--remove-links"), &out.removeLinks},
-      {QStringLiteral("--no-desc-pictures"), &out.noDescriptionPictures},
-      {QStringLiteral("--only-picture-space"), &out.onlyPictureSpace},
-      {QStringLiteral("--watermark"), &out.watermark},
-      {QStringLiteral("--update-check"), &out.updateCheck},
-      {QStringLiteral("--update"), &out.update},
-  };
+}
 
-  for (int i = 0; i < args.size(); ++i) {
+QList<Switch> Switches(CliOptions& out) {
+  return {
+      {QStringLiteral("replace"), &out.replace},
+      {QStringLiteral("remove-links"), &out.removeLinks},
+      {QStringLiteral("no-desc-pictures"), &out.noDescriptionPictures},
+      {QStringLiteral("only-picture-space"), &out.onlyPictureSpace},
+      {QStringLiteral("watermark"), &out.watermark},
+      {QStringLiteral("update-check"), &out.updateCheck},
+      {QStringLiteral("update"), &out.update},
+  };
+}
+
+template <typename Option>
+bool Names(const QList<Option>& options, const QString& dashed) {
+  return std::any_of(options.begin(), options.end(), [&dashed](const Option& option) {
+    return dashed == QLatin1String("--") + option.name;
+  });
+}
+
+// The arguments the parser may read, and the refusal of the first it may
+// not. The command takes "--name VALUE", "--name=VALUE", a switch without
+// a value, "--help" or "-h", and nothing else; QCommandLineParser would
+// take more ("--" as the end of the options, "-" and other words as
+// positional arguments, "-hh" as "-h -h" or "-item" as "--item" by its
+// single-dash mode) and words its refusals its own way. The parser reads
+// the arguments before the first that does not fit, so that a value
+// refused before it is still the refusal given, as the arguments stand.
+struct Readable {
+  qsizetype count;
+  QString refusal;
+};
+
+Readable ReadableArguments(const QStringList& args, const QList<ValuedOption>& valued,
+                           const QList<Switch>& switches) {
+  for (qsizetype i = 0; i < args.size(); ++i) {
     const QString& arg = args.at(i);
-    if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-      out.help = true;
-      continue;
-    }
-    const int eq = arg.indexOf(QLatin1Char('='));
-    const QString name = arg.startsWith(QLatin1String("--")) && eq > 0 ? arg.left(eq) : arg;
-
-    bool known = false;
-    for (const auto& [flag, target] : flags) {
-      if (name != flag) continue;
-      if (name != arg) return fail(flag + QStringLiteral(" takes no value"));
-      *target = true;
-      known = true;
-    }
-    if (known) continue;
-
-    for (const auto& [option, take] : valued) {
-      if (name != option) continue;
-      QString value;
-      if (name != arg) {
-        value = arg.mid(eq + 1);
-      } else {
-        if (i + 1 >= args.size()) return fail(option + QStringLiteral(" needs a value"));
-        value = args.at(++i);
-      }
-      const QString problem = take(value);
-      if (!problem.isEmpty()) return fail(option + QLatin1Char(' ') + problem);
-      known = true;
-    }
-    if (!known) {
-      if (arg.startsWith(QLatin1Char('-')))
-        return fail(QStringLiteral("unknown option ") + Quoted(arg) +
-                    QStringLiteral(" (see --help)"));
-      return fail(QStringLiteral("unexpected argument ") + Quoted(arg) +
-                  QStringLiteral(" (see --help)"));
+    if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) continue;
+    const qsizetype eq = arg.indexOf(QLatin1Char('='));
+    const bool inlineValue = arg.startsWith(QLatin1String("--")) && eq > 0;
+    const QString name = inlineValue ? arg.left(eq) : arg;
+    if (Names(switches, name)) {
+      if (inlineValue) return {i, name + QStringLiteral(" takes no value")};
+    } else if (Names(valued, name)) {
+      if (!inlineValue && ++i >= args.size())
+        return {i - 1, name + QStringLiteral(" needs a value")};
+    } else {
+      return {i, (arg.startsWith(QLatin1Char('-')) ? QStringLiteral("unknown option ")
+                                                   : QStringLiteral("unexpected argument ")) +
+                     Quoted(arg) + QStringLiteral(" (see --help)")};
     }
   }
+  return {args.size(), QString()};
+}
 
+void DeclareOptions(QCommandLineParser& parser, const QList<ValuedOption>& valued,
+                    const QList<Switch>& switches) {
+  // Only the spellings ReadableArguments lets through reach the parser: it
+  // never meets a single-dash word other than "-h".
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), kHelp}));
+  for (const ValuedOption& option : valued)
+    parser.addOption(QCommandLineOption(option.name, QString(), QStringLiteral("value")));
+  for (const Switch& option : switches) parser.addOption(QCommandLineOption(option.name));
+}
+
+// Every option as given, in the order given, its value checked and stored:
+// an option given twice takes both values (a source is added twice, any
+// other keeps the later value). The first refusal, or "".
+QString TakeValues(const QCommandLineParser& parser, const QList<ValuedOption>& valued,
+                   const QList<Switch>& switches) {
+  QHash<QString, qsizetype> taken;  // the values of each option read so far
+  for (const QString& name : parser.optionNames()) {
+    for (const Switch& option : switches)
+      if (option.name == name) *option.field = true;
+    for (const ValuedOption& option : valued) {
+      if (option.name != name) continue;
+      const QString problem = option.take(parser.values(name).at(taken[name]++));
+      if (!problem.isEmpty()) return QStringLiteral("--") + name + QLatin1Char(' ') + problem;
+    }
+  }
+  return QString();
+}
+
+// What the options given lack together, or "".
+QString CombinationProblem(const CliOptions& out, bool layoutGiven) {
   if (out.updateCheck && out.update)
-    return fail(QStringLiteral("give --update or --update-check, not both"));
-  if (out.help || out.updateCheck || out.update) return true;
+    return QStringLiteral("give --update or --update-check, not both");
+  if (out.help || out.updateCheck || out.update) return QString();
   if (!out.ownCategories.isEmpty() && !out.ownShop)
-    return fail(QStringLiteral("--own-categories needs --own-shop"));
+    return QStringLiteral("--own-categories needs --own-shop");
   if (out.sources.isEmpty())
-    return fail(
-        QStringLiteral("no items: give at least one --item, --shop, --category or --import"));
-  if (!layoutGiven) return fail(QStringLiteral("missing --layout 4x|5x|paipai"));
-  if (out.csvPath.isEmpty()) return fail(QStringLiteral("missing --csv PATH"));
-  return true;
+    return QStringLiteral("no items: give at least one --item, --shop, --category or --import");
+  if (!layoutGiven) return QStringLiteral("missing --layout 4x|5x|paipai");
+  if (out.csvPath.isEmpty()) return QStringLiteral("missing --csv PATH");
+  return QString();
+}
+
+}  // namespace
+
+bool ParseCliArguments(const QStringList& args, CliOptions& out, QString* error,
+                       bool checkAddresses) {
+  out = CliOptions();
+  const QList<ValuedOption> valued = ValuedOptions(out, checkAddresses);
+  const QList<Switch> switches = Switches(out);
+  const Readable readable = ReadableArguments(args, valued, switches);
+  QCommandLineParser parser;
+  DeclareOptions(parser, valued, switches);
+  QString problem;
+  if (!parser.parse(QStringList{QStringLiteral("rivulo-cli")} + args.first(readable.count)))
+    problem = parser.errorText();  // not met: every argument it reads fits
+  if (problem.isEmpty()) problem = TakeValues(parser, valued, switches);
+  if (problem.isEmpty()) problem = readable.refusal;
+  out.help = parser.isSet(kHelp);
+  if (problem.isEmpty()) problem = CombinationProblem(out, parser.isSet(kLayout));
+  if (problem.isEmpty()) return true;
+  if (error) *error = problem;
+  return false;
 }
 
 CollectionMode CollectionModeOf(SourceKind kind) {

@@ -60,9 +60,11 @@ struct CliOptions {
 };
 
 // Parses the arguments after the program name. Options take their value as
-// the next argument or after "=". False with a one-line `error` on an
-// unknown option, a missing or malformed value, or a missing required
-// option (--help alone is always valid).
+// the next argument (whatever it begins with) or after "="; an option given
+// twice takes both values in turn. False with a one-line `error` on the
+// first argument refused in the order given (an unknown option, a missing
+// or malformed value), else on a missing required option (--help alone is
+// always valid).
 // The addresses of --item, --shop and --category are checked with the
 // address reader's default settings unless `checkAddresses` is false (the
 // command checks them with the settings of its application folder, by

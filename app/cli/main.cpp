@@ -95,8 +95,9 @@ int PrintUpdateCheck(const QString& folder) {
   const rivulo::PublishedVersion published = rivulo::FetchPublishedVersion(update);
   const QString installed = rivulo::VersionText(rivulo::kInstalledVersion);
   if (published.text.isEmpty()) {
-    Write(stdout, QStringLiteral("no published version (no answer, or not a number); installed %1\n")
-                      .arg(installed));
+    Write(stdout,
+          QStringLiteral("no published version (no answer, or not a number); installed %1\n")
+              .arg(installed));
     return kNoPublishedVersion;
   }
   Write(stdout, QStringLiteral("published %1, installed %2: %3\n")
@@ -179,20 +180,14 @@ void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
   gDefaultHandler(type, context, text);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+QStringList ArgumentsOf(int argc, char** argv) {
   QStringList args;
   for (int i = 1; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
+  return args;
+}
 
-  rivulo::CliOptions options;
-  QString error;
-  if (!rivulo::ParseCliArguments(args, options, &error, false)) return Usage(error);
-  if (options.help) {
-    Write(stdout, rivulo::CliUsage());
-    return kAllExported;
-  }
-
+// What the GUI application object needs before it is made.
+void PrepareApplication() {
 #ifndef Q_OS_WIN
   // The browser engine behind redirects needs a GUI application object, not
   // a screen: without a display the off-screen platform serves.
@@ -206,40 +201,30 @@ int main(int argc, char** argv) {
 #endif
   gDefaultHandler = qInstallMessageHandler(FilterQtMessages);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QGuiApplication app(argc, argv);
-  QGuiApplication::setApplicationName(QStringLiteral("rivulo-cli"));
+}
 
-  // As the window: --app-dir, else RIVULO_APP_DIR, else the own or per-user
-  // folder (web/folders.h).
+// As the window: --app-dir, else RIVULO_APP_DIR, else the own or per-user
+// folder (web/folders.h). "" with `error` when it cannot take the files.
+QString ApplicationFolderOf(const rivulo::CliOptions& options, QString* error) {
   QString folder = options.appDir.isEmpty() ? rivulo::ApplicationFolder() : options.appDir;
   folder = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
-  if (!rivulo::CheckApplicationFolder(folder, &error)) return Usage(error);
-  if (options.updateCheck) return PrintUpdateCheck(folder);
-  if (options.update) return RunUpdate(folder);
-  if (!CheckCsvPath(options.csvPath, &error)) return Usage(error);
-  if (!CheckImportFiles(options.sources, &error)) return Usage(error);
-  rivulo::SetApplicationFolder(folder);
+  return rivulo::CheckApplicationFolder(folder, error) ? folder : QString();
+}
 
-  const rivulo::Config config = rivulo::Config::Load(folder);
-  if (!rivulo::CheckSourceAddresses(options.sources, rivulo::AddressReaderOptionsOf(config), &error))
-    return Usage(error);
-  rivulo::CliUi ui([](const QString& text) { Write(stdout, text); },
-                   [](const QString& text) { Write(stderr, text); }, isatty(fileno(stdout)) != 0,
-                   TerminalWidth());
-  rivulo::AppContext ctx(ui, folder, config);
-
-  rivulo::RunStartup(ctx);
-
-  // Whether the item sources put everything they met into the list.
-  bool sourcesComplete = true;
-  for (const rivulo::CliSource& source : options.sources) {
+// The item sources in the order given into the item list; kGoOn, with
+// `complete` false when a source did not put everything it met into the
+// list, or the status the command ends with.
+int AddSources(rivulo::AppContext& ctx, rivulo::CliUi& ui, const QList<rivulo::CliSource>& sources,
+               bool& complete) {
+  complete = true;
+  for (const rivulo::CliSource& source : sources) {
     if (source.kind == rivulo::SourceKind::Import) {
       const rivulo::ImportResult imported = rivulo::ImportAddresses(ctx, {source.value});
       if (imported.outcome == rivulo::ImportResult::Outcome::NoCredential) {
         ui.EndProgress();
         return kNoCredential;
       }
-      sourcesComplete = sourcesComplete && imported.overflow == 0 && !imported.overflowLost;
+      complete = complete && imported.overflow == 0 && !imported.overflowLost;
       continue;
     }
     rivulo::AddRequest request;
@@ -256,14 +241,15 @@ int main(int argc, char** argv) {
       ui.EndProgress();
       return kUsage;
     }
-    sourcesComplete = sourcesComplete && added.Complete() && !added.overflowLost;
+    complete = complete && added.Complete() && !added.overflowLost;
   }
+  return kGoOn;
+}
 
-  if (options.ownShop) {
-    const int status = RunOwnShop(ctx, ui, options);
-    if (status != kGoOn) return status;
-  }
-
+// The export with the options of the command line, its progress on the
+// status line.
+rivulo::ExportResult RunExport(rivulo::AppContext& ctx, rivulo::CliUi& ui,
+                               const rivulo::CliOptions& options) {
   rivulo::ExportOptions exportOptions = rivulo::ExportOptionsOf(options);
   if (exportOptions.replace) exportOptions.pairs = ctx.pairsInForce();
   const rivulo::ExportResult result = rivulo::ExportItems(
@@ -279,8 +265,59 @@ int main(int argc, char** argv) {
     Write(stderr, QStringLiteral("rivulo-cli: %1 entries that were not exported are in no "
                                  "file: the failure list could not take them\n")
                       .arg(result.unrecorded));
+  return result;
+}
 
+// The start-up sequence, the item sources, the own-shop query when asked
+// and the export, after every path and address of the command line passed.
+int RunCollectAndExport(const QString& folder, rivulo::CliOptions& options) {
+  QString error;
+  if (!CheckCsvPath(options.csvPath, &error)) return Usage(error);
+  if (!CheckImportFiles(options.sources, &error)) return Usage(error);
+  rivulo::SetApplicationFolder(folder);
+
+  const rivulo::Config config = rivulo::Config::Load(folder);
+  if (!rivulo::CheckSourceAddresses(options.sources, rivulo::AddressReaderOptionsOf(config),
+                                    &error))
+    return Usage(error);
+  rivulo::CliUi ui([](const QString& text) { Write(stdout, text); },
+                   [](const QString& text) { Write(stderr, text); }, isatty(fileno(stdout)) != 0,
+                   TerminalWidth());
+  rivulo::AppContext ctx(ui, folder, config);
+
+  rivulo::RunStartup(ctx);
+  bool sourcesComplete = true;
+  const int added = AddSources(ctx, ui, options.sources, sourcesComplete);
+  if (added != kGoOn) return added;
+  if (options.ownShop) {
+    const int status = RunOwnShop(ctx, ui, options);
+    if (status != kGoOn) return status;
+  }
+  const rivulo::ExportResult result = RunExport(ctx, ui, options);
   if (result.StoppedBeforeFirstItem()) return kUsage;
   if (!result.Complete() || !sourcesComplete) return kSomeLost;
   return kAllExported;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  rivulo::CliOptions options;
+  QString error;
+  if (!rivulo::ParseCliArguments(ArgumentsOf(argc, argv), options, &error, false))
+    return Usage(error);
+  if (options.help) {
+    Write(stdout, rivulo::CliUsage());
+    return kAllExported;
+  }
+
+  PrepareApplication();
+  QGuiApplication app(argc, argv);
+  QGuiApplication::setApplicationName(QStringLiteral("rivulo-cli"));
+
+  const QString folder = ApplicationFolderOf(options, &error);
+  if (folder.isEmpty()) return Usage(error);
+  if (options.updateCheck) return PrintUpdateCheck(folder);
+  if (options.update) return RunUpdate(folder);
+  return RunCollectAndExport(folder, options);
 }

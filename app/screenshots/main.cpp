@@ -92,6 +92,70 @@ QString Option(const QStringList& args, const QString& name) {
   return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
 }
 
+struct Options {
+  QString folder;  // --app-dir
+  QString shop;    // --shop
+  QString csv;     // --csv
+  QString out;     // --out
+  bool Complete() const {
+    return !folder.isEmpty() && !shop.isEmpty() && !csv.isEmpty() && !out.isEmpty();
+  }
+};
+
+Options OptionsOf(const QStringList& args) {
+  return {Option(args, QStringLiteral("--app-dir")), Option(args, QStringLiteral("--shop")),
+          Option(args, QStringLiteral("--csv")), Option(args, QStringLiteral("--out"))};
+}
+
+QWidget* Control(rivulo::MainWindow& window, const char* name) {
+  return window.findChild<QWidget*>(QString::fromLatin1(name));
+}
+
+void Click(rivulo::MainWindow& window, const char* name) {
+  auto* button = qobject_cast<QAbstractButton*>(Control(window, name));
+  if (button) button->click();
+  QCoreApplication::processEvents();
+}
+
+// The clicks through the main window, each window they open announced to
+// the photographer first.
+void TakeTour(rivulo::MainWindow& window, Photographer& photographer, const Options& options) {
+  // The window as it opens.
+  photographer.Save(&window, QStringLiteral("main-window.png"));
+
+  // 添加网址: the whole demo shop.
+  qobject_cast<QComboBox*>(Control(window, "Combo1"))->setCurrentIndex(0);
+  qobject_cast<QLineEdit*>(Control(window, "Text2"))->setText(options.shop);
+  Click(window, "Command7");
+  photographer.Save(&window, QStringLiteral("main-window-items.png"));
+
+  // 导入网址: Qt's file dialog in Chinese, with the filter shown once.
+  photographer.Expect(QStringLiteral("file-dialog.png"));
+  Click(window, "Command2");
+
+  // 制作复制数据 in the 5.x layout.
+  qobject_cast<QRadioButton*>(Control(window, "Option3"))->setChecked(true);
+  qobject_cast<QLineEdit*>(Control(window, "Text1"))->setText(options.csv);
+  photographer.Expect(QStringLiteral("export-message.png"));
+  Click(window, "Command12");
+  photographer.Save(&window, QStringLiteral("main-window-exported.png"));
+
+  // The settings windows; the watermark window's "取色" opens Qt's colour
+  // dialog.
+  photographer.Before(QStringLiteral("watermark-window.png"), [&photographer](QWidget* form) {
+    auto* pick = form->findChild<QAbstractButton*>(QStringLiteral("PickColour"));
+    if (!pick) return;
+    photographer.Expect(QStringLiteral("colour-dialog.png"));
+    pick->click();
+  });
+  photographer.Expect(QStringLiteral("watermark-window.png"));
+  Click(window, "Command6");
+  photographer.Expect(QStringLiteral("app-parameters-window.png"));
+  Click(window, "Command15");
+  photographer.Expect(QStringLiteral("replacement-window.png"));
+  Click(window, "Command4");
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -100,22 +164,18 @@ int main(int argc, char* argv[]) {
   rivulo::LoadQtTranslations();
   QApplication::setWindowIcon(rivulo::AppIcon());
 
-  const QStringList args = app.arguments();
-  const QString folder = Option(args, QStringLiteral("--app-dir"));
-  const QString shop = Option(args, QStringLiteral("--shop"));
-  const QString csv = Option(args, QStringLiteral("--csv"));
-  const QString out = Option(args, QStringLiteral("--out"));
-  if (folder.isEmpty() || shop.isEmpty() || csv.isEmpty() || out.isEmpty()) {
+  const Options options = OptionsOf(app.arguments());
+  if (!options.Complete()) {
     std::fputs("usage: rivulo-screenshots --app-dir DIR --shop URL --csv FILE --out FOLDER\n",
                stderr);
     return 2;
   }
-  QDir().mkpath(out);
-  rivulo::SetApplicationFolder(folder);
+  QDir().mkpath(options.out);
+  rivulo::SetApplicationFolder(options.folder);
 
   rivulo::MainWindow window(rivulo::ApplicationFolder());
   rivulo::WireProgramActions(window);
-  Photographer photographer(&window, out);
+  Photographer photographer(&window, options.out);
   app.installEventFilter(&photographer);
   photographer.Expect(QStringLiteral("startup-message.png"));  // only when start-up tells one
   if (!rivulo::RunWindowStartup(window)) return 1;
@@ -123,51 +183,9 @@ int main(int argc, char* argv[]) {
   window.show();
   window.move(0, 0);
 
-  const auto find = [&window](const char* name) {
-    return window.findChild<QWidget*>(QString::fromLatin1(name));
-  };
-  const auto click = [&](const char* name) {
-    auto* button = qobject_cast<QAbstractButton*>(find(name));
-    if (button) button->click();
-    QCoreApplication::processEvents();
-  };
-
   int status = 0;
   QTimer::singleShot(0, &window, [&] {
-    // The window as it opens.
-    photographer.Save(&window, QStringLiteral("main-window.png"));
-
-    // 添加网址: the whole demo shop.
-    qobject_cast<QComboBox*>(find("Combo1"))->setCurrentIndex(0);
-    qobject_cast<QLineEdit*>(find("Text2"))->setText(shop);
-    click("Command7");
-    photographer.Save(&window, QStringLiteral("main-window-items.png"));
-
-    // 导入网址: Qt's file dialog in Chinese, with the filter shown once.
-    photographer.Expect(QStringLiteral("file-dialog.png"));
-    click("Command2");
-
-    // 制作复制数据 in the 5.x layout.
-    qobject_cast<QRadioButton*>(find("Option3"))->setChecked(true);
-    qobject_cast<QLineEdit*>(find("Text1"))->setText(csv);
-    photographer.Expect(QStringLiteral("export-message.png"));
-    click("Command12");
-    photographer.Save(&window, QStringLiteral("main-window-exported.png"));
-
-    // The settings windows; the watermark window's "取色" opens Qt's colour
-    // dialog.
-    photographer.Before(QStringLiteral("watermark-window.png"), [&photographer](QWidget* form) {
-      auto* pick = form->findChild<QAbstractButton*>(QStringLiteral("PickColour"));
-      if (!pick) return;
-      photographer.Expect(QStringLiteral("colour-dialog.png"));
-      pick->click();
-    });
-    photographer.Expect(QStringLiteral("watermark-window.png"));
-    click("Command6");
-    photographer.Expect(QStringLiteral("app-parameters-window.png"));
-    click("Command15");
-    photographer.Expect(QStringLiteral("replacement-window.png"));
-    click("Command4");
+    TakeTour(window, photographer, options);
     QCoreApplication::processEvents();
     QTimer::singleShot(0, &window, [&] {
       status = photographer.Failed() ? 1 : 0;

@@ -341,40 +341,46 @@ Result Measure(const Case& c, const Options& options, const QString& keep, bool 
   return r;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  const QStringList args = app.arguments();
-  QString casesText = QStringLiteral("demo@20,30@5,300@20,2000@5,demo@20/fail");
+// The bench's own command line; false, with the reason printed, on an
+// unknown option.
+struct BenchArguments {
+  QString cases = QStringLiteral("demo@20,30@5,300@20,2000@5,demo@20/fail");
   QString keep;
   bool inFlightOnly = false;
   Options options;
+};
+
+bool ReadArguments(const QStringList& args, BenchArguments& out) {
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--in-flight-only"))
-      inFlightOnly = true;
+      out.inFlightOnly = true;
     else if (args[i] == QLatin1String("--cases") && i + 1 < args.size())
-      casesText = args[++i];
+      out.cases = args[++i];
     else if (args[i] == QLatin1String("--keep") && i + 1 < args.size())
-      keep = args[++i];
+      out.keep = args[++i];
     else if (args[i] == QLatin1String("--catalog") && i + 1 < args.size())
-      options.catalog = args[++i];
+      out.options.catalog = args[++i];
     else if (args[i] == QLatin1String("--fault") && i + 1 < args.size())
-      options.faults << args[++i];
+      out.options.faults << args[++i];
     else {
       Print(QStringLiteral("unknown option: %1\n").arg(args[i]));
-      return 2;
+      return false;
     }
   }
-  QList<Case> cases;
+  return true;
+}
+
+// "SHOP@LATENCY[xIN_FLIGHT][rRETRY][/fail]", separated by commas; false,
+// with the reason printed, on one that is none.
+bool ReadCases(const QString& text, const Options& options, QList<Case>& cases) {
   static const QRegularExpression kCase(
       QStringLiteral("^([^@,]+)@(\\d+)(?:x(\\d+))?(?:r(\\d+))?(/fail)?$"));
-  for (const QString& one : casesText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+  for (const QString& one : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
     const auto m = kCase.match(one);
     if (!m.hasMatch() || (m.captured(1) != QLatin1String("demo") && !IsGenerated(m.captured(1)) &&
                           options.catalog.isEmpty())) {
       Print(QStringLiteral("not a case: %1\n").arg(one));
-      return 2;
+      return false;
     }
     Case c;
     c.shop = m.captured(1);
@@ -384,7 +390,19 @@ int main(int argc, char** argv) {
     c.faults = !m.captured(5).isEmpty();
     cases.append(c);
   }
+  return true;
+}
 
+QString CaseName(const Case& c) {
+  return QStringLiteral("%1@%2%3%4%5")
+      .arg(c.shop)
+      .arg(c.latencyMs)
+      .arg(c.inFlight != 8 ? QStringLiteral("x%1").arg(c.inFlight) : QString())
+      .arg(c.retryMs >= 0 ? QStringLiteral("r%1").arg(c.retryMs) : QString())
+      .arg(c.faults ? QStringLiteral("/fail") : QString());
+}
+
+void PrintHeader() {
   Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12\n")
             .arg(QStringLiteral("case"), -14)
             .arg(QStringLiteral("flight"), 6)
@@ -398,57 +416,22 @@ int main(int argc, char** argv) {
             .arg(QStringLiteral("wall/bound"), 10)
             .arg(QStringLiteral("speed-up"), 8)
             .arg(QStringLiteral("packs"), 5));
-  bool goalsMet = true;
-  long smallestRss = 0;
-  long largestRss = 0;
-  int smallestShop = 0;
-  int largestShop = 0;
-  for (const Case& c : cases) {
-    const QString name =
-        QStringLiteral("%1@%2%3%4%5")
-            .arg(c.shop)
-            .arg(c.latencyMs)
-            .arg(c.inFlight != 8 ? QStringLiteral("x%1").arg(c.inFlight) : QString())
-            .arg(c.retryMs >= 0 ? QStringLiteral("r%1").arg(c.retryMs) : QString())
-            .arg(c.faults ? QStringLiteral("/fail") : QString());
-    const Result r = Measure(c, options, keep, inFlightOnly);
-    if (!r.problem.isEmpty() || !r.one.ok || !r.inFlight.ok) {
-      Print(QStringLiteral("%1: %2\n")
-                .arg(name, !r.problem.isEmpty() ? r.problem
-                           : !r.one.ok          ? r.one.problem
-                                                : r.inFlight.problem));
-      goalsMet = false;
-      continue;
+}
+
+// A line per run of the case: one item at a time (unless only in flight),
+// then in flight.
+void PrintRuns(const QString& name, const Case& c, const Result& r, bool inFlightOnly,
+               double speedUp) {
+  for (const Run* run : {&r.one, &r.inFlight}) {
+    const bool flying = run == &r.inFlight;
+    if (!flying && inFlightOnly) continue;
+    QString ratio = QStringLiteral("-");
+    if (c.latencyMs > 0) {
+      const int lanes = flying && c.inFlight > 1 ? kParallelRequests + 1 : 1;
+      const double bound = run->requests * c.latencyMs / 1000.0 / lanes;
+      ratio = QString::number(run->wallSeconds / bound, 'f', 3);
     }
-    const double speedUp = inFlightOnly ? 0
-                                        : (r.inFlight.items / r.inFlight.wallSeconds) /
-                                              (r.one.items / r.one.wallSeconds);
-    goalsMet = goalsMet && r.difference.isEmpty() && !inFlightOnly;
-    // The goal holds for the program's own pause before a picture's retry;
-    // a case that sets another one shows what the pause costs.
-    if (c.latencyMs == 20 && !c.faults && c.retryMs < 0) goalsMet = goalsMet && speedUp >= 4;
-    if (IsGenerated(c.shop)) {
-      const int shop = c.shop.toInt();
-      if (smallestShop == 0 || shop < smallestShop) {
-        smallestShop = shop;
-        smallestRss = r.inFlight.maxRssKb;
-      }
-      if (shop > largestShop) {
-        largestShop = shop;
-        largestRss = r.inFlight.maxRssKb;
-      }
-    }
-    for (const Run* run : {&r.one, &r.inFlight}) {
-      const bool flying = run == &r.inFlight;
-      if (!flying && inFlightOnly) continue;
-      QString ratio = QStringLiteral("-");
-      if (c.latencyMs > 0) {
-        const int lanes = flying && c.inFlight > 1 ? kParallelRequests + 1 : 1;
-        const double bound = run->requests * c.latencyMs / 1000.0 / lanes;
-        ratio = QString::number(run->wallSeconds / bound, 'f', 3);
-      }
-      Print(
-          QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12\n")
+    Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12\n")
               .arg(name, -14)
               .arg(flying ? c.inFlight : 1, 6)
               .arg(run->items, 6)
@@ -465,18 +448,77 @@ int main(int argc, char** argv) {
                        ? (r.difference.isEmpty() ? QStringLiteral("same") : QStringLiteral("DIFF"))
                        : QStringLiteral("-"),
                    5));
-    }
-    if (!r.difference.isEmpty()) Print(QStringLiteral("%1: %2\n").arg(name, r.difference));
   }
+}
+
+// The peak memory in flight of the smallest and the largest generated shop.
+struct MemoryGrowth {
+  long smallestRss = 0;
+  long largestRss = 0;
+  int smallestShop = 0;
+  int largestShop = 0;
+
+  void Add(const Case& c, const Result& r) {
+    if (!IsGenerated(c.shop)) return;
+    const int shop = c.shop.toInt();
+    if (smallestShop == 0 || shop < smallestShop) {
+      smallestShop = shop;
+      smallestRss = r.inFlight.maxRssKb;
+    }
+    if (shop > largestShop) {
+      largestShop = shop;
+      largestRss = r.inFlight.maxRssKb;
+    }
+  }
+
   // Flat: the largest shop needs at most a tenth more than the smallest.
-  if (smallestRss > 0 && largestShop > smallestShop) {
+  // True when that holds or there is nothing to compare.
+  bool Flat() const {
+    if (smallestRss <= 0 || largestShop <= smallestShop) return true;
     const double growth = double(largestRss) / smallestRss;
     Print(QStringLiteral("peak memory in flight, %1 items over %2: %3\n")
               .arg(largestShop)
               .arg(smallestShop)
               .arg(growth, 0, 'f', 3));
-    goalsMet = goalsMet && growth <= 1.10;
+    return growth <= 1.10;
   }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  BenchArguments bench;
+  QList<Case> cases;
+  if (!ReadArguments(app.arguments(), bench) || !ReadCases(bench.cases, bench.options, cases))
+    return 2;
+
+  PrintHeader();
+  bool goalsMet = true;
+  MemoryGrowth memory;
+  for (const Case& c : cases) {
+    const QString name = CaseName(c);
+    const Result r = Measure(c, bench.options, bench.keep, bench.inFlightOnly);
+    if (!r.problem.isEmpty() || !r.one.ok || !r.inFlight.ok) {
+      Print(QStringLiteral("%1: %2\n")
+                .arg(name, !r.problem.isEmpty() ? r.problem
+                           : !r.one.ok          ? r.one.problem
+                                                : r.inFlight.problem));
+      goalsMet = false;
+      continue;
+    }
+    const double speedUp = bench.inFlightOnly ? 0
+                                              : (r.inFlight.items / r.inFlight.wallSeconds) /
+                                                    (r.one.items / r.one.wallSeconds);
+    goalsMet = goalsMet && r.difference.isEmpty() && !bench.inFlightOnly;
+    // The goal holds for the program's own pause before a picture's retry;
+    // a case that sets another one shows what the pause costs.
+    if (c.latencyMs == 20 && !c.faults && c.retryMs < 0) goalsMet = goalsMet && speedUp >= 4;
+    memory.Add(c, r);
+    PrintRuns(name, c, r, bench.inFlightOnly, speedUp);
+    if (!r.difference.isEmpty()) Print(QStringLiteral("%1: %2\n").arg(name, r.difference));
+  }
+  goalsMet = memory.Flat() && goalsMet;
   Print(goalsMet ? QStringLiteral("goals met\n") : QStringLiteral("goals missed\n"));
   return goalsMet ? 0 : 2;
 }

@@ -103,6 +103,94 @@ QByteArray Catalog(const QString& description) {
   return QJsonDocument(catalog).toJson(QJsonDocument::Compact);
 }
 
+// The offline world of the one item, and an application folder below
+// `folder` pointed at it; "" with the reason printed when either fails.
+QString StartWorld(sandbox::World& world, const QString& folder, const QString& description) {
+  sandbox::WorldOptions options;
+  options.catalogJson = Catalog(description);
+  options.kitVariables = {{"app1_key", "31000001"},
+                          {"app1_secret", "aa11bb22cc33dd44ee55ff6600778899"}};
+  QString error;
+  if (!world.Start(options, &error)) {
+    Print(QStringLiteral("cannot start the offline world: %1\n").arg(error));
+    return QString();
+  }
+  const QString appDir = JoinPath(folder, QStringLiteral("app"));
+  QDir().mkpath(appDir);
+  // The gateway's answer carries the description escaped: several times
+  // its 10 MB, past the default answer limit, which is the point of that
+  // limit; the bench raises it to measure the reading.
+  if (!world.WriteIni(appDir, &error,
+                      {{"web/page_bytes", "268435456"}, {"web/long_wait_ms", "60000"}})) {
+    Print(QStringLiteral("cannot write the settings: %1\n").arg(error));
+    return QString();
+  }
+  return appDir;
+}
+
+// The offline world's share: building, compressing and sending the
+// gateway's answer of the description, and the HTTP layer taking it.
+void TimeDescriptionRead(AppContext& ctx) {
+  ctx.top().PickRandomCredential();
+  QElapsedTimer readTimer;
+  readTimer.start();
+  const double readCpu = ThreadSeconds();
+  const qsizetype readSize =
+      ctx.top().ReadItemFields(QStringLiteral("9901"), QStringLiteral("desc")).size();
+  Print(QStringLiteral("description read alone: %1 ms (program thread %3 ms), %2 characters\n")
+            .arg(readTimer.elapsed())
+            .arg(readSize)
+            .arg(qRound((ThreadSeconds() - readCpu) * 1000)));
+}
+
+// The description pictures stored in the picture folder of `out`: one
+// folder per item, or the pictures themselves for Paipai.
+int StoredPictures(const QString& out, const QString& layout) {
+  const QString folder = JoinPath(out, QStringLiteral("shop"));
+  if (layout == QLatin1String("Paipai"))
+    return int(QDir(folder)
+                   .entryList({QStringLiteral("p*.JPG"), QStringLiteral("same.JPG")}, QDir::Files)
+                   .size());
+  int pictures = 0;
+  for (const QString& dir : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    pictures += int(QDir(JoinPath(folder, dir)).entryList(QDir::Files).size());
+  return pictures;
+}
+
+const QList<std::pair<QString, QString>> kLayouts = {
+    {QStringLiteral("4.x"), QStringLiteral("Option1")},
+    {QStringLiteral("5.x"), QStringLiteral("Option3")},
+    {QStringLiteral("Paipai"), QStringLiteral("Option2")}};
+
+// One export of the item in a layout into its own folder below `folder`,
+// with its line printed; the program thread's and the wall's milliseconds.
+std::pair<int, int> ExportInLayout(AppContext& ctx, HeadlessUi& ui, const QString& folder,
+                                   const QString& name, const QString& option) {
+  const QString out = JoinPath(folder, name);
+  QDir().mkpath(out);
+  ctx.items.Clear();
+  ctx.items.Append(ItemList::Entry(QStringLiteral("9901"), QStringLiteral("恶意描述宝贝")));
+  ui.SetText(QStringLiteral("Text1"), JoinPath(out, QStringLiteral("shop.csv")));
+  for (const auto& [n, o] : kLayouts) ui.SetChecked(o, o == option);
+  ui.SetChecked(QStringLiteral("Check8"), true);
+  QElapsedTimer timer;
+  timer.start();
+  const double cpuBefore = ThreadSeconds();
+  RunExport(ctx, ui);
+  const qint64 ms = timer.elapsed();
+  const double cpu = ThreadSeconds() - cpuBefore;
+  Print(QStringLiteral("%1: %2 ms (program thread %7 ms), peak %3 MB, %4 description pictures, CSV "
+                       "%5 bytes, %6\n")
+            .arg(name)
+            .arg(ms)
+            .arg(PeakMegabytes())
+            .arg(StoredPictures(out, name))
+            .arg(QFileInfo(JoinPath(out, QStringLiteral("shop.csv"))).size())
+            .arg(ui.statusLines.isEmpty() ? QString() : ui.statusLines.last())
+            .arg(qRound(cpu * 1000)));
+  return {qRound(cpu * 1000), int(ms)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,24 +205,13 @@ int main(int argc, char** argv) {
 
   QTemporaryDir tmp;
   tmp.setAutoRemove(!qEnvironmentVariableIsSet("BENCH_KEEP"));
-  sandbox::WorldOptions options;
-  options.catalogJson = Catalog(description);
-  options.kitVariables = {{"app1_key", "31000001"}, {"app1_secret", "aa11bb22cc33dd44ee55ff6600778899"}};
+  if (!tmp.isValid()) {
+    Print(QStringLiteral("cannot start the offline world: %1\n").arg(QString()));
+    return 1;
+  }
   sandbox::World world;
-  QString error;
-  if (!tmp.isValid() || !world.Start(options, &error)) {
-    Print(QStringLiteral("cannot start the offline world: %1\n").arg(error));
-    return 1;
-  }
-  const QString appDir = JoinPath(tmp.path(), QStringLiteral("app"));
-  QDir().mkpath(appDir);
-  // The gateway's answer carries the description escaped: several times
-  // its 10 MB, past the default answer limit, which is the point of that
-  // limit; the bench raises it to measure the reading.
-  if (!world.WriteIni(appDir, &error, {{"web/page_bytes", "268435456"}, {"web/long_wait_ms", "60000"}})) {
-    Print(QStringLiteral("cannot write the settings: %1\n").arg(error));
-    return 1;
-  }
+  const QString appDir = StartWorld(world, tmp.path(), description);
+  if (appDir.isEmpty()) return 1;
   HeadlessUi ui;
   AppContext ctx(ui, appDir);
   RunStartup(ctx);
@@ -142,57 +219,17 @@ int main(int argc, char** argv) {
     Print(QStringLiteral("no credential pool\n"));
     return 1;
   }
-
-  // The offline world's share: building, compressing and sending the
-  // gateway's answer of the description, and the HTTP layer taking it.
-  ctx.top().PickRandomCredential();
-  QElapsedTimer readTimer;
-  readTimer.start();
-  const double readCpu = ThreadSeconds();
-  const qsizetype readSize =
-      ctx.top().ReadItemFields(QStringLiteral("9901"), QStringLiteral("desc")).size();
-  Print(QStringLiteral("description read alone: %1 ms (program thread %3 ms), %2 characters\n")
-            .arg(readTimer.elapsed())
-            .arg(readSize)
-            .arg(qRound((ThreadSeconds() - readCpu) * 1000)));
+  TimeDescriptionRead(ctx);
 
   int worst = 0;      // the program's own thread
   int worstWall = 0;  // with the offline world's work
-  const QList<std::pair<QString, QString>> layouts = {
-      {QStringLiteral("4.x"), QStringLiteral("Option1")},
-      {QStringLiteral("5.x"), QStringLiteral("Option3")},
-      {QStringLiteral("Paipai"), QStringLiteral("Option2")}};
-  for (const auto& [name, option] : layouts) {
-    const QString out = JoinPath(tmp.path(), name);
-    QDir().mkpath(out);
-    ctx.items.Clear();
-    ctx.items.Append(ItemList::Entry(QStringLiteral("9901"), QStringLiteral("恶意描述宝贝")));
-    ui.SetText(QStringLiteral("Text1"), JoinPath(out, QStringLiteral("shop.csv")));
-    for (const auto& [n, o] : layouts) ui.SetChecked(o, o == option);
-    ui.SetChecked(QStringLiteral("Check8"), true);
-    QElapsedTimer timer;
-    timer.start();
-    const double cpuBefore = ThreadSeconds();
-    RunExport(ctx, ui);
-    const qint64 ms = timer.elapsed();
-    const double cpu = ThreadSeconds() - cpuBefore;
-    worst = std::max<int>(worst, qRound(cpu * 1000));
-    worstWall = std::max<int>(worstWall, int(ms));
-    int pictures = 0;
-    for (const QString& dir : QDir(JoinPath(out, QStringLiteral("shop"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-      pictures += int(QDir(JoinPath(JoinPath(out, QStringLiteral("shop")), dir)).entryList(QDir::Files).size());
-    if (name == QLatin1String("Paipai"))
-      pictures = int(QDir(JoinPath(out, QStringLiteral("shop"))).entryList({QStringLiteral("p*.JPG"), QStringLiteral("same.JPG")}, QDir::Files).size());
-    Print(QStringLiteral("%1: %2 ms (program thread %7 ms), peak %3 MB, %4 description pictures, CSV %5 bytes, %6\n")
-              .arg(name)
-              .arg(ms)
-              .arg(PeakMegabytes())
-              .arg(pictures)
-              .arg(QFileInfo(JoinPath(out, QStringLiteral("shop.csv"))).size())
-              .arg(ui.statusLines.isEmpty() ? QString() : ui.statusLines.last())
-              .arg(qRound(cpu * 1000)));
+  for (const auto& [name, option] : kLayouts) {
+    const auto [cpuMs, wallMs] = ExportInLayout(ctx, ui, tmp.path(), name, option);
+    worst = std::max(worst, cpuMs);
+    worstWall = std::max(worstWall, wallMs);
   }
-  Print(QStringLiteral("worst: program thread %1 ms, wall %3 ms; goal under 1000 ms of the program's own work: %2\n")
+  Print(QStringLiteral("worst: program thread %1 ms, wall %3 ms; goal under 1000 ms of the "
+                       "program's own work: %2\n")
             .arg(worst)
             .arg(worst < 1000 ? "met" : "missed")
             .arg(worstWall));

@@ -121,6 +121,138 @@ double Timed(const QString& program, const QStringList& args) {
   return timer.nsecsElapsed() / 1e6;
 }
 
+// The watermark picture as "logo.jpg" and `count` item pictures in
+// "originals/"; their paths, or none when one cannot be written.
+QStringList DrawPictures(const QDir& dir, int count, const QString& logo) {
+  if (!SaveJpegFile(SampleWatermarkPicture(), logo, 95)) return {};
+  QStringList originals;
+  qint64 bytes = 0;
+  for (int i = 0; i < count; ++i) {
+    originals << dir.filePath(QStringLiteral("originals/p%1.jpg").arg(i));
+    if (!SaveJpegFile(ItemPicture(i), originals.last(), 90)) return {};
+    bytes += QFile(originals.last()).size();
+  }
+  Print(QStringLiteral(
+            "%1 item pictures of %2 × %2 pixels, %3 KB each on average; watermark picture 227 × 99")
+            .arg(count)
+            .arg(kSide)
+            .arg(bytes / 1024.0 / count, 0, 'f', 0));
+  return originals;
+}
+
+struct JobTimes {
+  Times picture, text, magick;
+};
+
+// Per picture, from a fresh copy each time, the three jobs one after the
+// other: a load from elsewhere on the machine falls on all three alike.
+// False when one of them fails.
+bool TimeJobs(const QDir& dir, const QStringList& originals, int rounds, const QString& composite,
+              const QString& logo, const Watermark& pictureKind, const Watermark& textKind,
+              const QRect& mark, JobTimes& times) {
+  const auto ours = [&dir](const char* sub, const QString& original, const Watermark& w,
+                           Times& spent) {
+    const QString target =
+        dir.filePath(QString::fromLatin1(sub) + "/" + QFileInfo(original).fileName());
+    if (!Fresh(original, target)) return false;
+    QElapsedTimer timer;
+    timer.start();
+    const WatermarkOutcome outcome = WatermarkPictureFile(target, w, QString());
+    spent.ms << timer.nsecsElapsed() / 1e6;
+    return outcome == WatermarkOutcome::Written;
+  };
+  const QString geometry = QStringLiteral("+%1+%2").arg(mark.x()).arg(mark.y());
+  for (int round = 0; round < rounds; ++round) {
+    for (const QString& original : originals) {
+      if (!ours("picture", original, pictureKind, times.picture) ||
+          !ours("text", original, textKind, times.text)) {
+        Print("WatermarkPictureFile did not write a picture");
+        return false;
+      }
+      const QString target = dir.filePath("magick/" + QFileInfo(original).fileName());
+      const double ms = Timed(composite, {"-dissolve", "70", "-geometry", geometry, logo, original,
+                                          "-quality", "80", target});
+      if (ms < 0) return false;
+      times.magick.ms << ms;
+    }
+  }
+  return true;
+}
+
+// Where the time of one picture goes (picture kind), stage by stage.
+void PrintStages(const QDir& dir, const QStringList& originals, const Watermark& pictureKind) {
+  Times describe, decode, render, encode;
+  for (const QString& original : originals) {
+    QElapsedTimer timer;
+    timer.start();
+    IsOversizedPicture(original, QString());
+    describe.ms << timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    QImage image(original, "jpeg");
+    decode.ms << timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    RenderWatermark(image, pictureKind);
+    render.ms << timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    SaveJpeg(image, dir.filePath("stage.jpg"), kWatermarkJpegQuality);
+    encode.ms << timer.nsecsElapsed() / 1e6;
+  }
+  Print(QStringLiteral("stages (picture kind, medians): header %1 ms, decode %2 ms, render %3 ms, "
+                       "encode and rename %4 ms")
+            .arg(describe.Median(), 0, 'f', 2)
+            .arg(decode.Median(), 0, 'f', 1)
+            .arg(render.Median(), 0, 'f', 2)
+            .arg(encode.Median(), 0, 'f', 1));
+}
+
+// ImageMagick's own start-up: the same command on pictures of one pixel.
+void PrintMagickStartup(const QDir& dir, const QString& composite) {
+  const QString dot = dir.filePath("dot.jpg");
+  SaveJpegFile(QImage(1, 1, QImage::Format_RGB32), dot, 80);
+  Times startup;
+  for (int i = 0; i < 5; ++i)
+    startup.ms << Timed(composite,
+                        {"-dissolve", "70", dot, dot, "-quality", "80", dir.filePath("dot2.jpg")});
+  Print(QStringLiteral("ImageMagick start-up alone (1 × 1 picture): %1 ms")
+            .arg(startup.Median(), 0, 'f', 1));
+}
+
+// The same job: the two results inside the watermark, and below it, where
+// only the two JPEG encoders differ.
+void PrintDifference(const QDir& dir, const QStringList& originals, const QRect& mark) {
+  double difference = 0;
+  double outside = 0;
+  for (const QString& original : originals) {
+    const QString name = QFileInfo(original).fileName();
+    const QImage a(dir.filePath("picture/" + name));
+    const QImage b(dir.filePath("magick/" + name));
+    difference += MeanDifference(a, b, mark);
+    outside += MeanDifference(a, b, mark.translated(0, mark.height() + 10));
+  }
+  difference /= originals.size();
+  outside /= originals.size();
+  Print(QStringLiteral("mean channel difference of the two results inside the watermark: %1 "
+                       "(below it, where only the encoders differ: %2)")
+            .arg(difference, 0, 'f', 2)
+            .arg(outside, 0, 'f', 2));
+}
+
+void PrintTimes(const JobTimes& times) {
+  const auto line = [&times](const QString& what, const Times& t) {
+    Print(QStringLiteral("%1 %2 ms/picture (median %3), %4 × ImageMagick")
+              .arg(what, -34)
+              .arg(t.Mean(), 7, 'f', 1)
+              .arg(t.Median(), 0, 'f', 1)
+              .arg(times.magick.Median() / t.Median(), 0, 'f', 1));
+  };
+  line("WatermarkPictureFile, picture kind", times.picture);
+  line("WatermarkPictureFile, text kind", times.text);
+  Print(QStringLiteral("%1 %2 ms/picture (median %3)")
+            .arg("ImageMagick composite -dissolve 70", -34)
+            .arg(times.magick.Mean(), 7, 'f', 1)
+            .arg(times.magick.Median(), 0, 'f', 1));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -140,21 +272,9 @@ int main(int argc, char* argv[]) {
   const QString root = parser.isSet("keep") ? parser.value("keep") : scratch.path();
   const QDir dir(root);
   for (const char* sub : {"originals", "picture", "text", "magick"}) dir.mkpath(sub);
-
   const QString logo = dir.filePath("logo.jpg");
-  if (!SaveJpegFile(SampleWatermarkPicture(), logo, 95)) return 1;
-  QStringList originals;
-  qint64 bytes = 0;
-  for (int i = 0; i < count; ++i) {
-    originals << dir.filePath(QStringLiteral("originals/p%1.jpg").arg(i));
-    if (!SaveJpegFile(ItemPicture(i), originals.last(), 90)) return 1;
-    bytes += QFile(originals.last()).size();
-  }
-  Print(QStringLiteral(
-            "%1 item pictures of %2 × %2 pixels, %3 KB each on average; watermark picture 227 × 99")
-            .arg(count)
-            .arg(kSide)
-            .arg(bytes / 1024.0 / count, 0, 'f', 0));
+  const QStringList originals = DrawPictures(dir, count, logo);
+  if (originals.isEmpty()) return 1;
 
   Watermark pictureKind;
   pictureKind.settings.kind = WatermarkKind::Picture;
@@ -162,107 +282,21 @@ int main(int argc, char* argv[]) {
   pictureKind.picture = QImage(logo);
   Watermark textKind;
   textKind.picture = SampleWatermarkPicture();
-
-  // Per picture, from a fresh copy each time, the three jobs one after the
-  // other: a load from elsewhere on the machine falls on all three alike.
-  const auto ours = [&](const char* sub, const QString& original, const Watermark& w,
-                        Times& times) {
-    const QString target =
-        dir.filePath(QString::fromLatin1(sub) + "/" + QFileInfo(original).fileName());
-    if (!Fresh(original, target)) return false;
-    QElapsedTimer timer;
-    timer.start();
-    const WatermarkOutcome outcome = WatermarkPictureFile(target, w, QString());
-    times.ms << timer.nsecsElapsed() / 1e6;
-    return outcome == WatermarkOutcome::Written;
-  };
   // ImageMagick's gravity rounds a half up; the watermark's origin rounds it
   // to even, so ImageMagick is given the origin itself.
   const QRect mark(
       WatermarkOrigin(QSize(kSide, kSide), pictureKind.picture.size(), pictureKind.settings),
       pictureKind.picture.size());
-  const QString geometry = QStringLiteral("+%1+%2").arg(mark.x()).arg(mark.y());
-  Times picture, text, magick;
-  for (int round = 0; round < rounds; ++round) {
-    for (const QString& original : originals) {
-      if (!ours("picture", original, pictureKind, picture) ||
-          !ours("text", original, textKind, text)) {
-        Print("WatermarkPictureFile did not write a picture");
-        return 1;
-      }
-      const QString target = dir.filePath("magick/" + QFileInfo(original).fileName());
-      const double ms = Timed(composite, {"-dissolve", "70", "-geometry", geometry, logo, original,
-                                          "-quality", "80", target});
-      if (ms < 0) return 1;
-      magick.ms << ms;
-    }
-  }
+  JobTimes times;
+  if (!TimeJobs(dir, originals, rounds, composite, logo, pictureKind, textKind, mark, times))
+    return 1;
 
-  // Where the time of one picture goes (picture kind), stage by stage.
-  Times describe, decode, render, encode;
-  for (const QString& original : originals) {
-    QElapsedTimer timer;
-    timer.start();
-    IsOversizedPicture(original, QString());
-    describe.ms << timer.nsecsElapsed() / 1e6;
-    timer.restart();
-    QImage image(original, "jpeg");
-    decode.ms << timer.nsecsElapsed() / 1e6;
-    timer.restart();
-    RenderWatermark(image, pictureKind);
-    render.ms << timer.nsecsElapsed() / 1e6;
-    timer.restart();
-    SaveJpeg(image, dir.filePath("stage.jpg"), kWatermarkJpegQuality);
-    encode.ms << timer.nsecsElapsed() / 1e6;
-  }
-
-  // ImageMagick's own start-up: the same command on pictures of one pixel.
-  const QString dot = dir.filePath("dot.jpg");
-  SaveJpegFile(QImage(1, 1, QImage::Format_RGB32), dot, 80);
-  Times startup;
-  for (int i = 0; i < 5; ++i)
-    startup.ms << Timed(composite,
-                        {"-dissolve", "70", dot, dot, "-quality", "80", dir.filePath("dot2.jpg")});
-
-  // The same job: the two results inside the watermark.
-  double difference = 0;
-  double outside = 0;  // the two JPEG encoders alone
-  for (const QString& original : originals) {
-    const QString name = QFileInfo(original).fileName();
-    const QImage a(dir.filePath("picture/" + name));
-    const QImage b(dir.filePath("magick/" + name));
-    difference += MeanDifference(a, b, mark);
-    outside += MeanDifference(a, b, mark.translated(0, mark.height() + 10));
-  }
-  difference /= count;
-  outside /= count;
-
-  const auto line = [&](const QString& what, const Times& t) {
-    Print(QStringLiteral("%1 %2 ms/picture (median %3), %4 × ImageMagick")
-              .arg(what, -34)
-              .arg(t.Mean(), 7, 'f', 1)
-              .arg(t.Median(), 0, 'f', 1)
-              .arg(magick.Median() / t.Median(), 0, 'f', 1));
-  };
-  line("WatermarkPictureFile, picture kind", picture);
-  line("WatermarkPictureFile, text kind", text);
-  Print(QStringLiteral("%1 %2 ms/picture (median %3)")
-            .arg("ImageMagick composite -dissolve 70", -34)
-            .arg(magick.Mean(), 7, 'f', 1)
-            .arg(magick.Median(), 0, 'f', 1));
-  Print(QStringLiteral("stages (picture kind, medians): header %1 ms, decode %2 ms, render %3 ms, "
-                       "encode and rename %4 ms")
-            .arg(describe.Median(), 0, 'f', 2)
-            .arg(decode.Median(), 0, 'f', 1)
-            .arg(render.Median(), 0, 'f', 2)
-            .arg(encode.Median(), 0, 'f', 1));
-  Print(QStringLiteral("ImageMagick start-up alone (1 × 1 picture): %1 ms")
-            .arg(startup.Median(), 0, 'f', 1));
-  Print(QStringLiteral("mean channel difference of the two results inside the watermark: %1 "
-                       "(below it, where only the encoders differ: %2)")
-            .arg(difference, 0, 'f', 2)
-            .arg(outside, 0, 'f', 2));
-  const bool met = magick.Median() >= 2 * picture.Median() && magick.Median() >= 2 * text.Median();
+  PrintTimes(times);
+  PrintStages(dir, originals, pictureKind);
+  PrintMagickStartup(dir, composite);
+  PrintDifference(dir, originals, mark);
+  const bool met = times.magick.Median() >= 2 * times.picture.Median() &&
+                   times.magick.Median() >= 2 * times.text.Median();
   Print(met ? "goal (at least 2 × faster than ImageMagick per picture): met"
             : "goal (at least 2 × faster than ImageMagick per picture): MISSED");
   return met ? 0 : 2;

@@ -50,6 +50,33 @@ bool ReadKey(const QString& path, QByteArray& key, QString* error) {
   return true;
 }
 
+// The --var pairs; false, with the pair named on `err`, for one without a
+// name before its "=".
+bool ReadVariables(const QStringList& pairs, QMap<QString, QString>& variables, QTextStream& err) {
+  for (const QString& pair : pairs) {
+    const qsizetype equals = pair.indexOf(QLatin1Char('='));
+    if (equals <= 0) {
+      err << "rivulo-service-kit: --var wants NAME=VALUE, not \"" << pair << "\"\n";
+      return false;
+    }
+    variables.insert(pair.left(equals), pair.mid(equals + 1));
+  }
+  return true;
+}
+
+// Whether and as which version the published updater is signed.
+void PrintSigning(const QMap<QString, QString>& variables, const QByteArray& secretKey) {
+  QMap<QString, QString> resolved;
+  QString error;
+  if (secretKey.isEmpty())
+    QTextStream(stdout) << "the updater is published unsigned: programs refuse to start it\n";
+  else if (servicekit::ResolveVariables(variables, resolved, &error))
+    QTextStream(stdout) << "the updater is signed as version "
+                        << rivulo::VersionText(rivulo::NumberValue(
+                               resolved.value(QStringLiteral("version")).trimmed()))
+                        << " of " << rivulo::kUpdaterProgramName << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,26 +136,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   QMap<QString, QString> variables;
-  for (const QString& pair : parser.values(var)) {
-    const qsizetype equals = pair.indexOf(QLatin1Char('='));
-    if (equals <= 0) {
-      err << "rivulo-service-kit: --var wants NAME=VALUE, not \"" << pair << "\"\n";
-      return 2;
-    }
-    variables.insert(pair.left(equals), pair.mid(equals + 1));
-  }
+  if (!ReadVariables(parser.values(var), variables, err)) return 2;
   if (!GenerateServiceSite(parser.value(out), variables, &error, secretKey)) {
     err << "rivulo-service-kit: " << error << "\n";
     return 1;
   }
   QTextStream(stdout) << "site written to " << QDir(parser.value(out)).absolutePath() << "\n";
-  QMap<QString, QString> resolved;
-  if (secretKey.isEmpty())
-    QTextStream(stdout) << "the updater is published unsigned: programs refuse to start it\n";
-  else if (servicekit::ResolveVariables(variables, resolved, &error))
-    QTextStream(stdout) << "the updater is signed as version "
-                        << rivulo::VersionText(rivulo::NumberValue(
-                               resolved.value(QStringLiteral("version")).trimmed()))
-                        << " of " << rivulo::kUpdaterProgramName << "\n";
+  PrintSigning(variables, secretKey);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <optional>
 
 #include "collect/actions.h"
 #include "collect/collect.h"
@@ -77,6 +78,75 @@ bool IsImportableAddress(const QString& field) {
          field.size() > 20;
 }
 
+namespace {
+
+// The item id a field of an address file names: an item address the reader
+// knows, or an old-style address of any host ("http://", "id="); nothing
+// for any other field.
+std::optional<QString> ImportedItemId(const QString& field, const AddressReaderOptions& options) {
+  const AddressReading reading = ReadOneAddress(field, options);
+  if (reading.kind == AddressKind::Item) return reading.id;
+  if (!reading.Known() && IsImportableAddress(field))
+    return ItemIdFromUrl(field).value_or(QString());
+  return std::nullopt;
+}
+
+// The addresses past the import's limit go to "超出的网址N.txt", up to
+// "collect/overflow_lines" lines; the rest are counted. The user is told of
+// the file at its first line, and at the end of whatever it did not take.
+class OverflowFile {
+ public:
+  OverflowFile(AppContext& ctx, ImportResult& result)
+      : ctx_(ctx),
+        result_(result),
+        limit_(ctx.config.Bytes(QStringLiteral("collect/overflow_lines"))) {}
+
+  void Add(const QString& field) {
+    if (lines_ >= limit_) {
+      ++notWritten_;
+      return;
+    }
+    ++lines_;
+    if (file_.fileName().isEmpty()) Open();
+    ++result_.overflow;
+    const QByteArray line = GbkLine(field);
+    if (file_.isOpen() && file_.write(line) != line.size()) {
+      result_.overflowLost = true;
+      file_.close();
+    }
+  }
+
+  // The list part goes on; the user is told which lines are not kept.
+  void Finish() {
+    if (file_.isOpen() && !file_.flush()) result_.overflowLost = true;
+    file_.close();
+    if (result_.overflowLost)
+      ctx_.prompts.Message(QStringLiteral("无法写入文件，超出的网址没有全部记录：") +
+                           result_.overflowFile);
+    if (notWritten_ > 0) ctx_.prompts.Message(CapReport(0, 0, notWritten_));
+  }
+
+ private:
+  void Open() {
+    ctx_.prompts.Message(
+        QStringLiteral("只导入前1000个商品网址，后面网址将放在‘超出的网址.txt’文件中"));
+    file_.setFileName(ctx_.WorkingFile(QStringLiteral("超出的网址") +
+                                       QString::number(ctx_.clock().time().second()) +
+                                       QStringLiteral(".txt")));
+    result_.overflowFile = file_.fileName();
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) result_.overflowLost = true;
+  }
+
+  AppContext& ctx_;
+  ImportResult& result_;
+  const qint64 limit_;
+  QFile file_;
+  qint64 lines_ = 0;
+  qint64 notWritten_ = 0;
+};
+
+}  // namespace
+
 ImportResult ImportAddresses(AppContext& ctx, const ImportRequest& request) {
   const QString& path = request.file;
   ImportResult result;
@@ -99,55 +169,19 @@ ImportResult ImportAddresses(AppContext& ctx, const ImportRequest& request) {
   }
   const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.read(fileLimit) : QByteArray();
 
-  // Each address with the id it names: an item address the reader knows,
-  // or an old-style address of any host ("http://", "id=").
+  // Each address kept with the id it names, up to the import's limit.
   const AddressReaderOptions options = AddressReaderOptionsOf(ctx.config);
   QList<std::pair<QString, QString>> held;
-  QFile overflow;
-  const qint64 overflowLimit = ctx.config.Bytes(QStringLiteral("collect/overflow_lines"));
-  qint64 overflowLines = 0;
-  qint64 notWritten = 0;
+  OverflowFile overflow(ctx, result);
   for (const QString& field : AddressFileFields(DecodeAddressFile(bytes))) {
-    const AddressReading reading = ReadOneAddress(field, options);
-    QString id;
-    if (reading.kind == AddressKind::Item)
-      id = reading.id;
-    else if (!reading.Known() && IsImportableAddress(field))
-      id = ItemIdFromUrl(field).value_or(QString());
+    const std::optional<QString> id = ImportedItemId(field, options);
+    if (!id) continue;
+    if (held.size() < kImportLimit)
+      held.append({field, *id});
     else
-      continue;
-    if (held.size() < kImportLimit) {
-      held.append({field, id});
-      continue;
-    }
-    if (overflowLines >= overflowLimit) {
-      ++notWritten;
-      continue;
-    }
-    ++overflowLines;
-    if (overflow.fileName().isEmpty()) {
-      ctx.prompts.Message(
-          QStringLiteral("只导入前1000个商品网址，后面网址将放在‘超出的网址.txt’文件中"));
-      overflow.setFileName(ctx.WorkingFile(QStringLiteral("超出的网址") +
-                                           QString::number(ctx.clock().time().second()) +
-                                           QStringLiteral(".txt")));
-      result.overflowFile = overflow.fileName();
-      if (!overflow.open(QIODevice::WriteOnly | QIODevice::Truncate)) result.overflowLost = true;
-    }
-    ++result.overflow;
-    const QByteArray line = GbkLine(field);
-    if (overflow.isOpen() && overflow.write(line) != line.size()) {
-      result.overflowLost = true;
-      overflow.close();
-    }
+      overflow.Add(field);
   }
-  if (overflow.isOpen() && !overflow.flush()) result.overflowLost = true;
-  overflow.close();
-  // The list part goes on; the user is told which lines are not kept.
-  if (result.overflowLost)
-    ctx.prompts.Message(QStringLiteral("无法写入文件，超出的网址没有全部记录：") +
-                        result.overflowFile);
-  if (notWritten > 0) ctx.prompts.Message(CapReport(0, 0, notWritten));
+  overflow.Finish();
 
   TopClient& top = ctx.top();
   top.PickRandomCredential();

@@ -36,7 +36,6 @@ class ItemList : public QObject {
   void DeleteSelected();
   void Clear();
 
-  bool IsSelected(int index) const { return selected_.at(index); }
   void SetSelected(int index, bool selected);
   QList<int> SelectedIndexes() const;
 

@@ -56,6 +56,29 @@ Layout SelectedLayout(const Ui& ui) {
   return Layout::Assistant4;
 }
 
+// The export options as the main window's controls hold them now, without
+// the values of the settings windows.
+ExportOptions OptionsOfControls(const Ui& ui) {
+  ExportOptions o;
+  o.layout = SelectedLayout(ui);
+  o.csvPath = ui.Text(kCsvPathBox);
+  o.price.adjustPrice = ui.Checked(QStringLiteral("Check1"));
+  o.price.percent = ui.Text(QStringLiteral("Text13"));
+  o.price.decimals = ui.Text(QStringLiteral("Text14"));
+  o.price.uniformStock = ui.Checked(QStringLiteral("Check2"));
+  o.price.stock = ui.Text(QStringLiteral("Text15"));
+  o.pictures.onlyPictureSpace = ui.Checked(QStringLiteral("Check3"));
+  o.pictures.watermark = ui.Checked(QStringLiteral("Check4"));
+  o.pictures.noDescriptionPictures = ui.Checked(QStringLiteral("Check6"));
+  o.replace = ui.Checked(QStringLiteral("Check5"));
+  o.removeLinks = ui.Checked(QStringLiteral("Check8"));
+  o.ownShop.categories = ui.Text(QStringLiteral("Text11"));
+  o.ownShop.location = ui.Text(QStringLiteral("Text12"));
+  o.ownShop.postage = ui.Text(QStringLiteral("Text9"));
+  o.ownShop.nick = ui.Text(QStringLiteral("Text8"));
+  return o;
+}
+
 }  // namespace
 
 const QStringList& ControlsDisabledBy(WindowAction action) {
@@ -118,23 +141,7 @@ void SetControlsEnabled(Ui& ui, WindowAction action, bool enabled) {
 void ShowStatus(Ui& ui, const QString& text) { ui.SetText(QStringLiteral("Label6"), text); }
 
 ExportOptions ExportOptionsFromControls(AppContext& ctx, const Ui& ui) {
-  ExportOptions o;
-  o.layout = SelectedLayout(ui);
-  o.csvPath = ui.Text(kCsvPathBox);
-  o.price.adjustPrice = ui.Checked(QStringLiteral("Check1"));
-  o.price.percent = ui.Text(QStringLiteral("Text13"));
-  o.price.decimals = ui.Text(QStringLiteral("Text14"));
-  o.price.uniformStock = ui.Checked(QStringLiteral("Check2"));
-  o.price.stock = ui.Text(QStringLiteral("Text15"));
-  o.pictures.onlyPictureSpace = ui.Checked(QStringLiteral("Check3"));
-  o.pictures.watermark = ui.Checked(QStringLiteral("Check4"));
-  o.pictures.noDescriptionPictures = ui.Checked(QStringLiteral("Check6"));
-  o.replace = ui.Checked(QStringLiteral("Check5"));
-  o.removeLinks = ui.Checked(QStringLiteral("Check8"));
-  o.ownShop.categories = ui.Text(QStringLiteral("Text11"));
-  o.ownShop.location = ui.Text(QStringLiteral("Text12"));
-  o.ownShop.postage = ui.Text(QStringLiteral("Text9"));
-  o.ownShop.nick = ui.Text(QStringLiteral("Text8"));
+  ExportOptions o = OptionsOfControls(ui);
   if (o.replace) o.pairs = ctx.pairsInForce();
   return o;
 }
@@ -196,8 +203,21 @@ void RunAddressExport(AppContext& ctx, Ui&) {
 
 ExportResult RunExport(AppContext& ctx, Ui& ui) {
   DisabledControls disabled(ui, ControlsDisabledBy(WindowAction::Export));
+  // The replacement pairs and the watermark in force now are those of the
+  // whole run. The settings windows that hold them wait while it runs, but
+  // one can still be closed, which would hand the values back to the saved
+  // files in the middle of the run.
+  ExportOptions atStart = ExportOptionsFromControls(ctx, ui);
+  if (atStart.pictures.watermark)
+    atStart.watermark = std::make_shared<const Watermark>(ctx.watermarkInForce());
   const ExportResult result = ExportItems(
-      ctx, [&ctx, &ui] { return ExportOptionsFromControls(ctx, ui); },
+      ctx,
+      [&ui, &atStart] {
+        ExportOptions now = OptionsOfControls(ui);
+        now.pairs = atStart.pairs;
+        now.watermark = atStart.watermark;
+        return now;
+      },
       [&ui](const ExportProgress& progress) { ShowStatus(ui, ExportStatusText(progress)); });
   if (result.stop == ExportResult::Stop::WrongExtension) {
     // Refused before anything happened: the controls are as they were, and

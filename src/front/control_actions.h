@@ -36,7 +36,9 @@ enum class WindowAction {
 };
 
 // The one table of the controls an action disables while it runs (from its
-// start to its end; what comes back afterwards depends on its result).
+// start to its end; what comes back afterwards depends on its result). A
+// settings window opened by one of them before the action started waits
+// with its button: its changes are refused until the button is enabled.
 const QStringList& ControlsDisabledBy(WindowAction action);
 // Enables or disables the controls of `action`.
 void SetControlsEnabled(Ui& ui, WindowAction action, bool enabled);
@@ -47,7 +49,8 @@ AddResult RunAdd(AppContext& ctx, Ui& ui);
 ImportResult RunImport(AppContext& ctx, Ui& ui);
 // "导出网址": the save dialog's file.
 void RunAddressExport(AppContext& ctx, Ui& ui);
-// "制作复制数据".
+// "制作复制数据", with the replacement pairs and the watermark in force at
+// its start for the whole run.
 ExportResult RunExport(AppContext& ctx, Ui& ui);
 // "CSV文件位置": the save dialog with the filter "CSV文件(*.csv)|*.csv"; a chosen
 // name holding "csv" becomes the CSV path (Text1, whose own check then runs),

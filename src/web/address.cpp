@@ -1,5 +1,7 @@
 #include "web/address.h"
 
+#include <optional>
+
 #include "web/config.h"
 #include "web/text.h"
 
@@ -186,53 +188,63 @@ AddressReaderOptions AddressReaderOptionsOf(const Config& config) {
   return options;
 }
 
-bool HasWebScheme(const QString& address) {
-  return address.startsWith(kHttp) || address.startsWith(kHttps);
-}
+namespace {
 
-AddressReading ReadOneAddress(const QString& given, const AddressReaderOptions& options) {
-  const QString address = Normalized(given);
+// The parts of a web address the reader decides by. The views look into
+// the address they were split from, which outlives them.
+struct AddressParts {
+  QString authority;  // lower case, with the port
+  QString host;       // lower case, without the port
+  QStringView path;   // "/" when the address has none
+  QStringView query;  // without its "?"
+  QString root;       // the scheme and the authority as written
+};
+
+// None with `parts` filled, or why the address names no host: it is no
+// http(s) address, or it has no host or a user part before the host
+// ("item.taobao.com@elsewhere"), which hides the real one.
+AddressRefusal SplitWebAddress(const QString& address, AddressParts& parts) {
   qsizetype hostFrom = 0;
   if (address.startsWith(kHttps))
     hostFrom = kHttps.size();
   else if (address.startsWith(kHttp))
     hostFrom = kHttp.size();
   else
-    return Refused(AddressRefusal::NoAddress, address);
+    return AddressRefusal::NoAddress;
   const QStringView whole(address);
   qsizetype hostEnd = hostFrom;
   while (hostEnd < whole.size() && whole.at(hostEnd) != QLatin1Char('/') &&
          whole.at(hostEnd) != QLatin1Char('?') && whole.at(hostEnd) != QLatin1Char('#'))
     ++hostEnd;
-  const QString authority = whole.mid(hostFrom, hostEnd - hostFrom).toString().toLower();
-  // A user part ("item.taobao.com@elsewhere") hides the real host.
-  if (authority.isEmpty() || authority.contains(QLatin1Char('@')))
-    return Refused(AddressRefusal::UnknownHost, address);
-  const qsizetype colon = authority.indexOf(QLatin1Char(':'));
-  const QString host = colon < 0 ? authority : authority.left(colon);
+  parts.authority = whole.mid(hostFrom, hostEnd - hostFrom).toString().toLower();
+  if (parts.authority.isEmpty() || parts.authority.contains(QLatin1Char('@')))
+    return AddressRefusal::UnknownHost;
+  const qsizetype colon = parts.authority.indexOf(QLatin1Char(':'));
+  parts.host = colon < 0 ? parts.authority : parts.authority.left(colon);
   qsizetype fragment = whole.indexOf(QLatin1Char('#'), hostEnd);
   if (fragment < 0) fragment = whole.size();
   qsizetype question = whole.indexOf(QLatin1Char('?'), hostEnd);
   if (question < 0 || question > fragment) question = fragment;
-  QStringView path = whole.mid(hostEnd, question - hostEnd);
-  if (path.isEmpty()) path = u"/";
-  const QStringView query =
+  parts.path = whole.mid(hostEnd, question - hostEnd);
+  if (parts.path.isEmpty()) parts.path = u"/";
+  parts.query =
       question < fragment ? whole.mid(question + 1, fragment - question - 1) : QStringView();
-  const QString scheme = address.left(hostFrom);
-  const QString root = scheme + whole.mid(hostFrom, hostEnd - hostFrom).toString();
+  parts.root = address.left(hostFrom) + whole.mid(hostFrom, hostEnd - hostFrom).toString();
+  return AddressRefusal::None;
+}
 
-  if (ListedHost(options.shortLinkHosts, authority, host)) {
-    AddressReading r;
-    r.kind = AddressKind::ShortLink;
-    r.address = address;
-    return r;
-  }
-
-  // Item pages: the host and the path form it uses.
+// An item page by its host and the path form that host uses; nothing when
+// the host is no item host.
+std::optional<AddressReading> ReadItemAddress(const QString& address, const AddressParts& parts,
+                                              const AddressReaderOptions& options) {
+  const QString& host = parts.host;
+  const QStringView path = parts.path;
+  const QStringView query = parts.query;
   const bool configuredItemHost =
-      !options.itemHost.isEmpty() && authority == options.itemHost.trimmed().toLower();
+      !options.itemHost.isEmpty() && parts.authority == options.itemHost.trimmed().toLower();
   if (configuredItemHost || host == QLatin1String("item.taobao.com") ||
-      host == QLatin1String("detail.tmall.com") || host == QLatin1String("chaoshi.detail.tmall.com") ||
+      host == QLatin1String("detail.tmall.com") ||
+      host == QLatin1String("chaoshi.detail.tmall.com") ||
       host == QLatin1String("detail.m.tmall.com")) {
     if (path != QLatin1String("/item.htm")) return Refused(AddressRefusal::NoItemId, address);
     return ItemReading(address, QueryValue(query, QLatin1String("id")));
@@ -243,13 +255,15 @@ AddressReading ReadOneAddress(const QString& given, const AddressReaderOptions& 
     return ItemReading(address, QueryValue(query, QLatin1String("id")));
   }
   if (host == QLatin1String("h5.m.taobao.com")) {
-    if (path != QLatin1String("/awp/core/detail.htm")) return Refused(AddressRefusal::NoItemId, address);
+    if (path != QLatin1String("/awp/core/detail.htm"))
+      return Refused(AddressRefusal::NoItemId, address);
     QStringView id = QueryValue(query, QLatin1String("id"));
     if (id.isNull()) id = QueryValue(query, QLatin1String("itemId"));
     return ItemReading(address, id);
   }
   if (host == QLatin1String("m.intl.taobao.com")) {
-    if (path != QLatin1String("/detail/detail.html")) return Refused(AddressRefusal::NoItemId, address);
+    if (path != QLatin1String("/detail/detail.html"))
+      return Refused(AddressRefusal::NoItemId, address);
     return ItemReading(address, QueryValue(query, QLatin1String("id")));
   }
   if (host == QLatin1String("market.m.taobao.com"))
@@ -264,10 +278,22 @@ AddressReading ReadOneAddress(const QString& given, const AddressReaderOptions& 
       return Refused(AddressRefusal::NoItemId, address);
     return ItemReading(address, path.mid(6, path.size() - 10));
   }
+  return std::nullopt;
+}
 
-  // Shops.
+AddressReading ShortLinkReading(const QString& address) {
+  AddressReading r;
+  r.kind = AddressKind::ShortLink;
+  r.address = address;
+  return r;
+}
+
+// A shop by its host, or by the phone pages that name it by number.
+AddressReading ReadShopAddress(const QString& address, const AddressParts& parts,
+                               const AddressReaderOptions& options) {
+  const QString& host = parts.host;
   if (host == QLatin1String("shop.m.taobao.com")) {
-    const QStringView shopId = QueryValue(query, QLatin1String("shop_id"));
+    const QStringView shopId = QueryValue(parts.query, QLatin1String("shop_id"));
     if (IsDigits(shopId)) {
       AddressReading r;
       r.kind = AddressKind::Shop;
@@ -275,28 +301,35 @@ AddressReading ReadOneAddress(const QString& given, const AddressReaderOptions& 
       r.shopRoot = QLatin1String("https://shop") + shopId.toString() + QLatin1String(".taobao.com");
       return r;
     }
-    const QStringView userId = QueryValue(query, QLatin1String("user_id"));
-    if (IsDigits(userId)) {
-      // Known by its seller's number only: the shop's own page says where
-      // it lives.
-      AddressReading r;
-      r.kind = AddressKind::ShortLink;
-      r.address = QLatin1String("https://store.taobao.com/shop/view_shop.htm?user_number_id=") +
-                  userId.toString();
-      return r;
-    }
+    // Known by its seller's number only: the shop's own page says where it
+    // lives.
+    const QStringView userId = QueryValue(parts.query, QLatin1String("user_id"));
+    if (IsDigits(userId))
+      return ShortLinkReading(
+          QLatin1String("https://store.taobao.com/shop/view_shop.htm?user_number_id=") +
+          userId.toString());
     return Refused(AddressRefusal::UnknownHost, address);
   }
   if (host == QLatin1String("store.taobao.com") &&
-      IsDigits(QueryValue(query, QLatin1String("user_number_id")))) {
-    AddressReading r;
-    r.kind = AddressKind::ShortLink;
-    r.address = address;
-    return r;
-  }
-  if (IsMarketShopHost(host) || ListedHost(options.shopHosts, authority, host))
-    return ShopReading(address, root, path);
+      IsDigits(QueryValue(parts.query, QLatin1String("user_number_id"))))
+    return ShortLinkReading(address);
+  if (IsMarketShopHost(host) || ListedHost(options.shopHosts, parts.authority, host))
+    return ShopReading(address, parts.root, parts.path);
   return Refused(AddressRefusal::UnknownHost, address);
+}
+
+}  // namespace
+
+AddressReading ReadOneAddress(const QString& given, const AddressReaderOptions& options) {
+  const QString address = Normalized(given);
+  AddressParts parts;
+  const AddressRefusal refusal = SplitWebAddress(address, parts);
+  if (refusal != AddressRefusal::None) return Refused(refusal, address);
+  if (ListedHost(options.shortLinkHosts, parts.authority, parts.host))
+    return ShortLinkReading(address);
+  if (const std::optional<AddressReading> item = ReadItemAddress(address, parts, options))
+    return *item;
+  return ReadShopAddress(address, parts, options);
 }
 
 AddressReading ReadAddress(const QString& text, const AddressReaderOptions& options) {

@@ -94,7 +94,4 @@ AddressReading ReadOneAddress(const QString& address, const AddressReaderOptions
 AddressReading FindAddressInPage(QStringView page, const AddressReaderOptions& options,
                                  qsizetype* end = nullptr);
 
-// Whether an address begins with a scheme the program fetches.
-bool HasWebScheme(const QString& address);
-
 }  // namespace rivulo

@@ -70,15 +70,6 @@ OpenedAs OpenRegularFile(const QString& path, QFile& file, Links links) {
 #endif
 }
 
-bool ReadRegularFile(const QString& path, qint64 limit, QByteArray* bytes) {
-  QFile file;
-  if (OpenRegularFile(path, file) != OpenedAs::Regular) return false;
-  const QByteArray read = file.read(limit + 1);
-  if (read.size() > limit) return false;
-  if (bytes) *bytes = read;
-  return true;
-}
-
 QString ApplicationFolder() {
   if (!FolderOverride().isEmpty()) return FolderOverride();
   const FolderChoice choice = ChooseApplicationFolder(ApplicationFolderFacts());
@@ -117,12 +108,6 @@ QByteArray EncodeGbk(const QString& text) {
 }
 
 QByteArray GbkLine(const QString& text) { return EncodeGbk(text + QLatin1String("\r\n")); }
-
-QString ReadGbkFile(const QString& path) {
-  QByteArray bytes;
-  if (!ReadRegularFile(path, WorkingFileBytes(), &bytes)) return QString();
-  return DecodeGbk(bytes);
-}
 
 QString FirstGbkLine(const QString& path) {
   // Only as much as a working file may hold is read: the first line of a

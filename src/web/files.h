@@ -42,10 +42,6 @@ enum class OpenedAs { Regular, Missing, NotRegular, Failed };
 enum class Links { Follow, Refuse };
 OpenedAs OpenRegularFile(const QString& path, QFile& file, Links links = Links::Follow);
 
-// Reads a regular file of at most `limit` bytes whole into `bytes`; false
-// (and nothing read) for anything else: a longer file, a FIFO, a device.
-bool ReadRegularFile(const QString& path, qint64 limit, QByteArray* bytes);
-
 // The system code page of the files, service pages and address files: GBK.
 QString DecodeGbk(const QByteArray& bytes);
 QByteArray EncodeGbk(const QString& text);
@@ -54,9 +50,6 @@ QByteArray EncodeGbk(const QString& text);
 // failure list): the text and CR LF, in GBK.
 QByteArray GbkLine(const QString& text);
 
-// Reads a GBK text file whole; "" when it cannot be read or holds more than
-// WorkingFileBytes().
-QString ReadGbkFile(const QString& path);
 // The first line of a GBK text file (without its line end) within its
 // first WorkingFileBytes(); "" when unreadable.
 QString FirstGbkLine(const QString& path);

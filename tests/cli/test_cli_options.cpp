@@ -89,6 +89,122 @@ class TestCliOptions : public QObject {
     QVERIFY(!error.contains('\n'));
   }
 
+  // The refusals word by word, and which comes first when there are two:
+  // the arguments are read in order, and what the whole line lacks is
+  // asked only once every argument passed.
+  void refusalWording_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("error");
+    const QStringList base = {"--item", "http://i?id=1", "--layout", "4x", "--csv", "o.csv"};
+    QTest::newRow("unknown option")
+        << (base + QStringList{"--colour=red"}) << "unknown option \"--colour=red\" (see --help)";
+    QTest::newRow("single-dash word") << (QStringList{"-item", "http://i?id=1"} + base)
+                                      << "unknown option \"-item\" (see --help)";
+    QTest::newRow("compacted help") << QStringList{"-hh"} << "unknown option \"-hh\" (see --help)";
+    QTest::newRow("help with value")
+        << QStringList{"--help=yes"} << "unknown option \"--help=yes\" (see --help)";
+    QTest::newRow("double dash") << (QStringList{"--"} + base)
+                                 << "unknown option \"--\" (see --help)";
+    QTest::newRow("single dash") << (base + QStringList{"-"})
+                                 << "unknown option \"-\" (see --help)";
+    QTest::newRow("stray word") << (base + QStringList{"extra"})
+                                << "unexpected argument \"extra\" (see --help)";
+    QTest::newRow("missing value") << (base + QStringList{"--stock"}) << "--stock needs a value";
+    QTest::newRow("switch with value")
+        << (base + QStringList{"--watermark=1"}) << "--watermark takes no value";
+    QTest::newRow("inline empty value")
+        << (base + QStringList{"--layout="}) << "--layout must be 4x, 5x or paipai, not \"\"";
+    QTest::newRow("refused value before unknown option")
+        << (base + QStringList{"--layout", "6x", "--colour"})
+        << "--layout must be 4x, 5x or paipai, not \"6x\"";
+    QTest::newRow("unknown option before refused value")
+        << (base + QStringList{"--colour", "--layout", "6x"})
+        << "unknown option \"--colour\" (see --help)";
+    QTest::newRow("refused value before missing value")
+        << (base + QStringList{"--decimals", "9", "--stock"})
+        << "--decimals must be a whole number from 0 to 5, not \"9\"";
+    QTest::newRow("second value refused") << (base + QStringList{"--stock", "3", "--stock=-1"})
+                                          << "--stock must be a number of 0 or more, not \"-1\"";
+    QTest::newRow("value refused before a missing layout")
+        << QStringList{"--item", "http://i?id=1", "--csv", "o.CSV"}
+        << "--csv \"o.CSV\": 文件名要‘.csv’为扩展名";
+    QTest::newRow("both updates") << QStringList{"--update", "--update-check", "--colour"}
+                                  << "unknown option \"--colour\" (see --help)";
+    QTest::newRow("sources before layout") << QStringList{"--csv", "o.csv"}
+                                           << "no items: give at least one --item, --shop, "
+                                              "--category or --import";
+    QTest::newRow("layout before csv")
+        << QStringList{"--item", "http://i?id=1"} << "missing --layout 4x|5x|paipai";
+  }
+  void refusalWording() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, error);
+    CliOptions o;
+    QString given;
+    QVERIFY(!ParseCliArguments(args, o, &given));
+    QCOMPARE(given, error);
+  }
+
+  // How a value is given, and an option given more than once.
+  void valuesAsGiven_data() {
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("after =") << QStringList{"--postage-id=12=3"} << "postage"
+                             << "12=3";
+    QTest::newRow("next argument") << QStringList{"--postage-id", "12=3"} << "postage"
+                                   << "12=3";
+    QTest::newRow("value like an option") << QStringList{"--postage-id", "--replace"} << "postage"
+                                          << "--replace";
+    QTest::newRow("value like an option, switch unset")
+        << QStringList{"--postage-id", "--replace"} << "replace"
+        << "false";
+    QTest::newRow("value like help") << QStringList{"--seller-nick", "-h"} << "help"
+                                     << "false";
+    QTest::newRow("value like the end of options") << QStringList{"--seller-nick", "--"} << "nick"
+                                                   << "--";
+    QTest::newRow("empty value") << QStringList{"--seller-cids="} << "cids"
+                                 << "";
+    QTest::newRow("later value wins")
+        << QStringList{"--layout", "paipai", "--layout=5x"} << "layout"
+        << "5x";
+    QTest::newRow("later text wins") << QStringList{"--stock", "3", "--stock", "4"} << "stock"
+                                     << "4";
+    QTest::newRow("source twice") << QStringList{"--item", "http://i?id=1"} << "sources"
+                                  << "http://i?id=1 http://i?id=1";
+    QTest::newRow("switch twice") << QStringList{"--replace", "--replace"} << "replace"
+                                  << "true";
+    QTest::newRow("help among options") << QStringList{"-h", "--help"} << "help"
+                                        << "true";
+  }
+  void valuesAsGiven() {
+    QFETCH(QStringList, extra);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    CliOptions o;
+    QString error;
+    QVERIFY2(ParseCliArguments(
+                 QStringList{"--item", "http://i?id=1", "--layout", "4x", "--csv", "o.csv"} + extra,
+                 o, &error),
+             qPrintable(error));
+    const auto onOff = [](bool on) { return on ? QString("true") : QString("false"); };
+    QStringList sources;
+    for (const CliSource& source : o.sources) sources << source.value;
+    const QMap<QString, QString> fields = {
+        {"postage", o.postageId.value_or("(unset)")},
+        {"nick", o.sellerNick.value_or("(unset)")},
+        {"cids", o.sellerCids.value_or("(unset)")},
+        {"stock", o.stock.value_or("(unset)")},
+        {"replace", onOff(o.replace)},
+        {"help", onOff(o.help)},
+        {"sources", sources.join(' ')},
+        {"layout", o.layout == CliLayout::Taobao5  ? "5x"
+                   : o.layout == CliLayout::Paipai ? "paipai"
+                                                   : "4x"},
+    };
+    QCOMPARE(fields.value(field, "(no such field)"), value);
+  }
+
   void helpNeedsNothingElse() {
     CliOptions o;
     QString error;

@@ -36,7 +36,6 @@ class TestWorkingFiles : public QObject {
     const QString path = JoinPath(folder, name);
     QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
     QVERIFY(!FileExists(path));
-    QCOMPARE(ReadGbkFile(path), QString());
     QCOMPARE(FirstGbkLine(path), QString());
     if (name == "setsy.txt")
       QCOMPARE(WatermarkSettings::Load(folder).Line(), WatermarkSettings().Line());
@@ -71,7 +70,6 @@ class TestWorkingFiles : public QObject {
     const qint64 old = WorkingFileBytes();
     SetWorkingFileBytes(64);
     QVERIFY(testfiles::WriteBytes(path, "first#line\r\n" + QByteArray(100, 'x')));
-    QCOMPARE(ReadGbkFile(path), QString());
     QCOMPARE(FirstGbkLine(path), QString("first#line"));
     // A settings file past the bound keeps the defaults.
     QVERIFY(testfiles::WriteBytes(JoinPath(dir.path(), "rivulo.ini"),
@@ -79,11 +77,6 @@ class TestWorkingFiles : public QObject {
     QCOMPARE(Config::Load(dir.path()).Text("web/long_wait_ms"), QString("60000"));
     SetWorkingFileBytes(1024);
     QCOMPARE(Config::Load(dir.path()).Text("web/long_wait_ms"), QString("1234"));
-    SetWorkingFileBytes(64);
-    QByteArray bytes;
-    QVERIFY(!ReadRegularFile(path, 64, &bytes));
-    QVERIFY(ReadRegularFile(path, 112, &bytes));
-    QCOMPARE(bytes.size(), 112);
     SetWorkingFileBytes(old);
   }
 

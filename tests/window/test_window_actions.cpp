@@ -59,6 +59,18 @@ class TestWindowActions : public QObject {
     Find<QLineEdit>("Text2")->setText(address);
     Click("Command7");
   }
+  // Calls `during` while a run is under way: an export as it starts its
+  // third entry, an add as it lists its first.
+  QMetaObject::Connection WhileRunning(bool exporting, const std::function<void()>& during) {
+    ItemList* items = &window_->context().items;
+    if (exporting)
+      return connect(items, &ItemList::SelectionChanged, this, [during](int index, bool selected) {
+        if (index == 2 && selected) during();
+      });
+    return connect(items, &ItemList::CountChanged, this, [during](int count) {
+      if (count > 0) during();
+    });
+  }
 
  public:
   static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
@@ -270,16 +282,7 @@ class TestWindowActions : public QObject {
       }
       window_->close();
     };
-    // The export selects each entry as it starts it; the add fills the list.
-    const auto hook =
-        exporting ? connect(&window_->context().items, &ItemList::SelectionChanged, this,
-                            [&](int index, bool selected) {
-                              if (index == 2 && selected) clickEverything();
-                            })
-                  : connect(&window_->context().items, &ItemList::CountChanged, this,
-                            [&](int count) {
-                              if (count > 0) clickEverything();
-                            });
+    const auto hook = WhileRunning(exporting, clickEverything);
     messages_.clear();
     if (exporting)
       Click("Command12");
@@ -389,6 +392,110 @@ class TestWindowActions : public QObject {
     const QPointer<WatermarkWindow> closed(form);
     form->close();
     QTRY_VERIFY(!closed);
+  }
+
+  // A settings window opened before an action waits with the button that
+  // opens it: while the action runs, its save button and its fields take
+  // no click and no typing, so nothing the run uses changes under it. The
+  // export keeps the pairs in force at its start even when the replacement
+  // window goes meanwhile. Once the run is over, every window saves.
+  void settingsWindowsWaitForTheRun_data() {
+    QTest::addColumn<bool>("exporting");
+    QTest::addColumn<QStringList>("waiting");  // the windows the action makes wait
+    QTest::newRow("add") << false << QStringList{"Form4"};
+    QTest::newRow("export") << true << QStringList{"FormReplace", "FormWatermark", "Form4"};
+  }
+  void settingsWindowsWaitForTheRun() {
+    QFETCH(bool, exporting);
+    QFETCH(QStringList, waiting);
+    struct SettingsWindow {
+      QString name, opener, save, field, file, saved;
+    };
+    const QList<SettingsWindow> windows = {
+        {"FormReplace", "Command4", "Save", "Find2", "re.txt", "保存完成！"},
+        {"FormWatermark", "Command6", "Save", "WatermarkText", "setsy.txt", "保存完成"},
+        {"Form4", "Command15", "Command1", "Key1", "app.txt",
+         "保存APP参数完成，需要退出软件，再启动软件才生效！"},
+    };
+    const auto form = [this](const SettingsWindow& w) {
+      return window_->findChild<QWidget*>(w.name, Qt::FindDirectChildrenOnly);
+    };
+    const auto part = [&](const SettingsWindow& w, const QString& name) {
+      auto* widget = form(w)->findChild<QWidget*>(name);
+      if (!widget) qFatal("no control %s in %s", qPrintable(name), qPrintable(w.name));
+      return widget;
+    };
+    for (const SettingsWindow& w : windows) {
+      QFile::remove(JoinPath(app_.path(), w.file));
+      Click(w.opener);
+      QVERIFY(form(w));
+    }
+    // Unsaved, and so in force while the window is there.
+    qobject_cast<QLineEdit*>(part(windows[0], "Find1"))->setText("包邮！");
+    qobject_cast<QLineEdit*>(part(windows[0], "Replacement1"))->setText("满百包邮");
+    QMap<QString, QString> fieldBefore;
+    for (const SettingsWindow& w : windows)
+      fieldBefore[w.name] = qobject_cast<QLineEdit*>(part(w, w.field))->text();
+
+    bool done = false;
+    QMap<QString, bool> saveEnabled;
+    auto tryEveryWindow = [&] {
+      if (done) return;
+      done = true;
+      for (const SettingsWindow& w : windows) {
+        saveEnabled[w.name] = part(w, w.save)->isEnabled();
+        if (!waiting.contains(w.name)) continue;
+        QTest::mouseClick(part(w, w.save), Qt::LeftButton);
+        QTest::keyClicks(part(w, w.field), "9");
+      }
+      // Closed with its edits unsaved: the pairs in force would be those of
+      // the saved file (none) from here on.
+      if (exporting) delete form(windows[0]);
+    };
+    const auto hook = WhileRunning(exporting, tryEveryWindow);
+    messages_.clear();
+    const QString csv = QDir::toNativeSeparators(out_.filePath("waited.csv"));
+    if (exporting) {
+      Find<QLineEdit>("Text1")->setText(csv);
+      Find<QCheckBox>("Check5")->setChecked(true);
+      Click("Command12");
+      Find<QCheckBox>("Check5")->setChecked(false);
+    } else {
+      Click("Command11");
+      Add("整个店铺", world_.ShopRoot(kShop) + "/");
+    }
+    disconnect(hook);
+    QVERIFY(done);
+
+    for (const SettingsWindow& w : windows) {
+      QCOMPARE(saveEnabled.value(w.name), !waiting.contains(w.name));
+      QVERIFY2(!messages_.contains(w.saved), qPrintable(w.name + " saved during the run"));
+      QVERIFY2(!QFileInfo::exists(JoinPath(app_.path(), w.file)), qPrintable(w.file));
+    }
+    if (exporting) {
+      // Every description with the text has it replaced, after the window
+      // went as before.
+      QFile file(csv);
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      const QString text = QStringDecoder(QStringConverter::Utf16LE).decode(file.readAll().mid(2));
+      QVERIFY(text.count("满百包邮") > 3);
+      QVERIFY(!text.contains("包邮！"));
+      Click(windows[0].opener);  // loaded afresh from the files
+    }
+
+    // After the run every window takes its changes and saves.
+    for (const SettingsWindow& w : windows) {
+      QCOMPARE(qobject_cast<QLineEdit*>(part(w, w.field))->text(), fieldBefore.value(w.name));
+      QVERIFY2(part(w, w.save)->isEnabled(), qPrintable(w.name));
+      messages_.clear();
+      QTest::mouseClick(part(w, w.save), Qt::LeftButton);
+      QCOMPARE(messages_, QStringList{w.saved});
+      QVERIFY(QFile::remove(JoinPath(app_.path(), w.file)));
+      const QPointer<QWidget> closed(form(w));
+      closed->close();
+      QTRY_VERIFY(!closed);
+    }
+    QFile::remove(JoinPath(app_.path(), "ifapp.txt"));
   }
 
   // "软件升级" with the version the world publishes (this one): the forced

@@ -21,7 +21,10 @@ void WireProgramActions(MainWindow& window) {
   actions.exportItems = RunExport;
   actions.chooseCsvFile = RunChooseCsvFile;
   actions.openWatermarkSettings = [&window](AppContext& ctx, Ui&) {
-    ShowWatermarkWindow(ctx, &window);
+    // The preview stays live: the export shows its pictures there.
+    WatermarkWindow* form = ShowWatermarkWindow(ctx, &window);
+    window.FollowStarter(form->findChild<QWidget*>(QStringLiteral("SettingsFrame")),
+                         QStringLiteral("Command6"));
   };
   actions.checkForUpdate = [](AppContext& ctx, Ui&) {
     UpdateContext update = ctx.Update();

@@ -472,10 +472,15 @@ void MainWindow::Combo1Click(int index) {
   if (!prompt.isEmpty()) SetText(QStringLiteral("Text2"), prompt);
 }
 
+void MainWindow::FollowStarter(QWidget* changes, const QString& starter) {
+  FollowEnabledState(changes, Control(starter));
+}
+
 void MainWindow::OpenReplacementWindow() {
   if (!replacementWindow_) {
     replacementWindow_ = new ReplacementWindow(*context_, this);
     replacementWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    FollowStarter(replacementWindow_, QStringLiteral("Command4"));
   }
   ShowInFront(replacementWindow_);
 }
@@ -521,6 +526,7 @@ void MainWindow::OpenAppParametersWindow() {
   if (!appParametersWindow_) {
     appParametersWindow_ = new AppParamsWindow(*context_, this);
     appParametersWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    FollowStarter(appParametersWindow_, QStringLiteral("Command15"));
   }
   ShowInFront(appParametersWindow_);
 }

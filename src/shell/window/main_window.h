@@ -78,6 +78,12 @@ class MainWindow : public QWidget, public Prompts, public Ui {
 
   // The replacement window while it is loaded, else null.
   ReplacementWindow* replacementWindow() const;
+  // Keeps `changes`, what in a settings window changes the values a run
+  // uses, usable only while `starter`, the button that opens that window,
+  // is. An action disables the starters of the windows that would disturb
+  // it (ControlsDisabledBy); a window opened before the action waits with
+  // them, and the action keeps the values it started with.
+  void FollowStarter(QWidget* changes, const QString& starter);
 
   // Prompts
   void Message(const QString& text) override;

@@ -1,7 +1,9 @@
 #include "shell/window/widgets.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -47,6 +49,41 @@ void ShowInFront(QWidget* window) {
   window->show();
   window->raise();
   window->activateWindow();
+}
+
+namespace {
+
+// A child of the follower, so that it goes with it; it watches the leader's
+// changes of state, which come however the leader was enabled or disabled.
+class EnabledStateFollower : public QObject {
+ public:
+  EnabledStateFollower(QWidget* follower, QWidget* leader) : QObject(follower), leader_(leader) {
+    leader->installEventFilter(this);
+    Follow();
+  }
+  const QWidget* Leader() const { return leader_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == leader_ && event->type() == QEvent::EnabledChange) Follow();
+    return false;
+  }
+
+ private:
+  void Follow() {
+    if (leader_) static_cast<QWidget*>(parent())->setEnabled(leader_->isEnabled());
+  }
+  QPointer<QWidget> leader_;
+};
+
+}  // namespace
+
+void FollowEnabledState(QWidget* follower, QWidget* leader) {
+  for (const QObject* child : follower->children()) {
+    const auto* existing = dynamic_cast<const EnabledStateFollower*>(child);
+    if (existing && existing->Leader() == leader) return;
+  }
+  new EnabledStateFollower(follower, leader);
 }
 
 ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent) {}

@@ -35,6 +35,9 @@ QVBoxLayout* SettingsPage(QWidget* window, const QString& name, const QString& c
 QValidator* RefusingCharacter(QChar separator, QObject* parent);
 // Shows a modeless window in front, active.
 void ShowInFront(QWidget* window);
+// Keeps `follower` enabled exactly while `leader` is, from now until either
+// goes. A second call for the same pair changes nothing.
+void FollowEnabledState(QWidget* follower, QWidget* leader);
 
 // A label that reports clicks; `Link` makes it a blue link with a hand
 // cursor.

@@ -77,7 +77,21 @@ WatermarkWindow::WatermarkWindow(AppContext& context, QWidget* owner)
   previewLabel_->setFixedSize(kPreviewSize);
   previewLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   page->addWidget(previewLabel_, 0, Qt::AlignHCenter);
+  page->addWidget(MakeSettingsFrame());
+  ConnectFieldChecks();
 
+  Load();
+
+  // The context asks the window while it exists, "setsy.txt" once it is gone.
+  context_.watermarkInForce = [self = QPointer<WatermarkWindow>(this), folder = context_.folder] {
+    return self ? self->InForce() : LoadWatermark(folder);
+  };
+}
+
+// The frame "文字水印设置": the fields in a grid, row by row, and the
+// watermark picture beside them. The controls are made in the order of the
+// window's tab order.
+QGroupBox* WatermarkWindow::MakeSettingsFrame() {
   auto* frame = new QGroupBox(QStringLiteral("文字水印设置"), this);
   frame->setObjectName(QStringLiteral("SettingsFrame"));
   auto* frameRow = new QHBoxLayout(frame);
@@ -86,6 +100,17 @@ WatermarkWindow::WatermarkWindow(AppContext& context, QWidget* owner)
   grid->setVerticalSpacing(6);
   frameRow->addLayout(grid, 1);
 
+  AddTextRows(grid, frame);
+  AddColourRow(grid, frame);
+  AddPositionRow(grid, frame);
+  AddPictureRow(grid, frame);
+  AddButtonRow(grid, frame);
+  frameRow->addWidget(MakePictureFrame(frame), 0, Qt::AlignTop);
+  return frame;
+}
+
+// The kind, the text, the font size and the transparency (rows 0 to 3).
+void WatermarkWindow::AddTextRows(QGridLayout* grid, QWidget* frame) {
   textKind_ = new QRadioButton(kTextKindName, frame);
   textKind_->setObjectName(QStringLiteral("TextKind"));
   pictureKind_ = new QRadioButton(kPictureKindName, frame);
@@ -107,8 +132,10 @@ WatermarkWindow::WatermarkWindow(AppContext& context, QWidget* owner)
   grid->addWidget(transparency_, 3, 1);
   grid->addWidget(new QLabel(QStringLiteral("%"), frame), 3, 2);
   grid->addWidget(new QLabel(QStringLiteral("数值:0-100"), frame), 3, 3);
+}
 
-  // The colour lives in three hidden fields; the swatch shows it.
+// The colour lives in three hidden fields; the swatch shows it (row 4).
+void WatermarkWindow::AddColourRow(QGridLayout* grid, QWidget* frame) {
   red_ = Field(QStringLiteral("Red"), 40, frame);
   green_ = Field(QStringLiteral("Green"), 40, frame);
   blue_ = Field(QStringLiteral("Blue"), 40, frame);
@@ -119,7 +146,10 @@ WatermarkWindow::WatermarkWindow(AppContext& context, QWidget* owner)
   swatch_->setFixedSize(24, 18);
   grid->addWidget(pickColour_, 4, 0);
   grid->addWidget(swatch_, 4, 1);
+}
 
+// "位置：" with the left and top margins in percent (row 5).
+void WatermarkWindow::AddPositionRow(QGridLayout* grid, QWidget* frame) {
   left_ = Field(QStringLiteral("LeftPosition"), 50, frame);
   top_ = Field(QStringLiteral("TopPosition"), 50, frame);
   grid->addWidget(new QLabel(QStringLiteral("位置："), frame), 5, 0);
@@ -133,13 +163,19 @@ WatermarkWindow::WatermarkWindow(AppContext& context, QWidget* owner)
   position->addWidget(new QLabel(QStringLiteral("%"), frame));
   position->addStretch(1);
   grid->addLayout(position, 5, 1, 1, 3);
+}
 
+// The watermark picture's path and "取水印图" (row 6).
+void WatermarkWindow::AddPictureRow(QGridLayout* grid, QWidget* frame) {
   path_ = Field(QStringLiteral("PicturePath"), 220, frame);
   pickPicture_ = Button(QStringLiteral("PickPicture"), QStringLiteral("取水印图"), frame);
   grid->addWidget(new QLabel(QStringLiteral("水印图片"), frame), 6, 0);
   grid->addWidget(path_, 6, 1, 1, 3);
   grid->addWidget(pickPicture_, 6, 4);
+}
 
+// "测试水印", "主图复原" and "保存设置" (row 7), each wired to its click.
+void WatermarkWindow::AddButtonRow(QGridLayout* grid, QWidget* frame) {
   auto* buttons = new QHBoxLayout;
   auto* test = Button(QStringLiteral("TestWatermark"), QStringLiteral("测试水印"), frame);
   auto* restore = Button(QStringLiteral("RestorePreview"), QStringLiteral("主图复原"), frame);
@@ -147,7 +183,12 @@ WatermarkWindow::WatermarkWindow(AppContext& context, QWidget* owner)
   for (QPushButton* button : {test, restore, save}) buttons->addWidget(button);
   buttons->addStretch(1);
   grid->addLayout(buttons, 7, 0, 1, 5);
+  connect(test, &QPushButton::clicked, this, &WatermarkWindow::TestClick);
+  connect(restore, &QPushButton::clicked, this, &WatermarkWindow::RestoreClick);
+  connect(save, &QPushButton::clicked, this, &WatermarkWindow::SaveClick);
+}
 
+QWidget* WatermarkWindow::MakePictureFrame(QWidget* frame) {
   auto* pictureFrame = new QGroupBox(frame);
   pictureFrame->setObjectName(QStringLiteral("PictureFrame"));
   auto* pictureBox = new QVBoxLayout(pictureFrame);
@@ -156,9 +197,12 @@ WatermarkWindow::WatermarkWindow(AppContext& context, QWidget* owner)
   pictureLabel_->setFixedSize(kPictureFrameSize);
   pictureLabel_->setAlignment(Qt::AlignCenter);
   pictureBox->addWidget(pictureLabel_);
-  frameRow->addWidget(pictureFrame, 0, Qt::AlignTop);
-  page->addWidget(frame);
+  return pictureFrame;
+}
 
+// Every change of a field is checked at once; the kind switches the fields
+// that apply, the colour fields redraw the swatch.
+void WatermarkWindow::ConnectFieldChecks() {
   connect(textKind_, &QRadioButton::toggled, this,
           [this](bool on) { SetKind(on ? WatermarkKind::Text : WatermarkKind::Picture); });
   connect(text_, &QLineEdit::textChanged, this, &WatermarkWindow::CheckText);
@@ -170,16 +214,6 @@ WatermarkWindow::WatermarkWindow(AppContext& context, QWidget* owner)
     connect(channel, &QLineEdit::textChanged, this, &WatermarkWindow::SetSwatch);
   connect(pickColour_, &QPushButton::clicked, this, &WatermarkWindow::PickColourClick);
   connect(pickPicture_, &QPushButton::clicked, this, &WatermarkWindow::PickPictureClick);
-  connect(test, &QPushButton::clicked, this, &WatermarkWindow::TestClick);
-  connect(restore, &QPushButton::clicked, this, &WatermarkWindow::RestoreClick);
-  connect(save, &QPushButton::clicked, this, &WatermarkWindow::SaveClick);
-
-  Load();
-
-  // The context asks the window while it exists, "setsy.txt" once it is gone.
-  context_.watermarkInForce = [self = QPointer<WatermarkWindow>(this), folder = context_.folder] {
-    return self ? self->InForce() : LoadWatermark(folder);
-  };
 }
 
 void WatermarkWindow::Load() {
@@ -331,7 +365,7 @@ void WatermarkWindow::SaveClick() {
                              JoinPath(context_.folder, kWatermarkFile));
 }
 
-void ShowWatermarkWindow(AppContext& context, QWidget* owner) {
+WatermarkWindow* ShowWatermarkWindow(AppContext& context, QWidget* owner) {
   WatermarkWindow* window = nullptr;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     auto* form = qobject_cast<WatermarkWindow*>(widget);
@@ -344,6 +378,7 @@ void ShowWatermarkWindow(AppContext& context, QWidget* owner) {
   window->show();
   window->raise();
   window->activateWindow();
+  return window;
 }
 
 }  // namespace rivulo

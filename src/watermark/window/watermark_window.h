@@ -15,6 +15,8 @@
 
 #include "watermark/render.h"
 
+class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -54,6 +56,16 @@ class WatermarkWindow : public QWidget {
   void SaveClick();         // "保存设置"
 
  private:
+  // The pieces of the window, made once by the constructor.
+  QGroupBox* MakeSettingsFrame();
+  void AddTextRows(QGridLayout* grid, QWidget* frame);
+  void AddColourRow(QGridLayout* grid, QWidget* frame);
+  void AddPositionRow(QGridLayout* grid, QWidget* frame);
+  void AddPictureRow(QGridLayout* grid, QWidget* frame);
+  void AddButtonRow(QGridLayout* grid, QWidget* frame);
+  QWidget* MakePictureFrame(QWidget* frame);
+  void ConnectFieldChecks();
+
   void Load();
   void SetKind(WatermarkKind kind);
   void SetSwatch();
@@ -90,6 +102,6 @@ class WatermarkWindow : public QWidget {
 
 // Opens the watermark window of `context`, modeless, loading it when it is
 // not loaded yet, with `owner` (the main window; may be null) as its owner.
-void ShowWatermarkWindow(AppContext& context, QWidget* owner);
+WatermarkWindow* ShowWatermarkWindow(AppContext& context, QWidget* owner);
 
 }  // namespace rivulo
