@@ -197,9 +197,9 @@ class ExportRun {
     // Counted first: a run that stops before its first item still says how
     // many entries it had.
     result_.items = ctx_.items.Count();
-    items_.resize(ctx_.items.Count());
     if (!Prepare()) return result_;
     for (int i = 0; i < ctx_.items.Count(); ++i) {
+      FollowList();
       if (ctx_.closing) {
         Stop(ExportResult::Stop::Closed, QString(), i);
         break;
@@ -267,6 +267,10 @@ class ExportRun {
   // then.
   void SendPicturesAhead(int index, const QString& answer);
   void Move(RunItem& item, RunItem::State state);
+  // One record per entry of the list, however long it is now.
+  void FollowList() {
+    if (int(items_.size()) < ctx_.items.Count()) items_.resize(ctx_.items.Count());
+  }
   // Gathers one item: its read, title, pictures, description and row, each
   // step under the options read once at the item's start.
   GatheredItem Gather(int index);
@@ -544,6 +548,7 @@ void ExportRun::Stop(ExportResult::Stop why, const QString& path, int firstNotRe
   // On a full disk the answers fetched ahead hold the space the failure
   // list needs: they go first.
   DropSpool();
+  FollowList();
   for (int i = firstNotReached; i < ctx_.items.Count(); ++i) {
     Move(items_[i], RunItem::State::Failed);
     ++result_.notReached;
