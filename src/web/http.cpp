@@ -251,8 +251,6 @@ Http::Ahead& Http::Ahead::operator=(Ahead&& other) noexcept {
   return *this;
 }
 
-bool Http::Ahead::FirstTryIn() const { return pending_ && pending_->firstIn; }
-
 void Http::Ahead::Drop() {
   const std::shared_ptr<Pending> pending = std::move(pending_);
   if (pending && http_) http_->Cancel(*pending);

@@ -116,8 +116,6 @@ class Http : public QObject {
     Ahead& operator=(const Ahead&) = delete;
     ~Ahead() { Drop(); }
     explicit operator bool() const { return bool(pending_); }
-    // The first try's answer is in (a retry may still follow its pause).
-    bool FirstTryIn() const;
     // Cancels the request; the handle is empty afterwards.
     void Drop();
 
