@@ -5,7 +5,7 @@
 #                                rivulo-service-kit
 #   share/rivulo/catalogs/       the offline world's demo catalog
 #   share/rivulo/rivulo.installed  the marker that makes the programs use the
-#                                per-user data folder (src/web/folders.h)
+#                                per-user data folder (src/files/folders.h)
 #   share/applications/, share/metainfo/, share/icons/hicolor/
 #                                the desktop entry, its AppStream metadata
 #                                and the drawn icon in every size

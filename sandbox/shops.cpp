@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "web/files.h"
+#include "files/files.h"
 
 namespace sandbox {
 

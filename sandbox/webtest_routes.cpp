@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "web/files.h"
+#include "files/files.h"
 
 namespace sandbox {
 

@@ -10,15 +10,15 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include "files/files.h"
 #include "gateway.h"
 #include "pictures.h"
 #include "servicekit.h"
 #include "shops.h"
 #include "static_site.h"
+#include "text/text.h"
 #include "tls.h"
 #include "update/signature.h"
-#include "web/files.h"
-#include "web/text.h"
 
 namespace sandbox {
 

@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "catalog.h"
+#include "config/config.h"
 #include "server.h"
-#include "web/config.h"
 
 class QTemporaryDir;
 

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "config/config.h"
 #include "settings/ownshop.h"
-#include "web/config.h"
-#include "web/text.h"
+#include "text/text.h"
 
 namespace rivulo {
 

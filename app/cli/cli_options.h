@@ -11,8 +11,8 @@
 
 #include "collect/collect.h"
 #include "export/run.h"
-#include "web/address.h"
-#include "web/folders.h"
+#include "files/folders.h"
+#include "net/address.h"
 
 namespace rivulo {
 

@@ -14,9 +14,9 @@
 #include "collect/collect.h"
 #include "context/context.h"
 #include "export/run.h"
+#include "files/files.h"
 #include "shell/startup.h"
 #include "update/update.h"
-#include "web/files.h"
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -204,7 +204,7 @@ void PrepareApplication() {
 }
 
 // As the window: --app-dir, else RIVULO_APP_DIR, else the own or per-user
-// folder (web/folders.h). "" with `error` when it cannot take the files.
+// folder (files/folders.h). "" with `error` when it cannot take the files.
 QString ApplicationFolderOf(const rivulo::CliOptions& options, QString* error) {
   QString folder = options.appDir.isEmpty() ? rivulo::ApplicationFolder() : options.appDir;
   folder = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());

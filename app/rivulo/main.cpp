@@ -5,18 +5,18 @@
 //
 // The application folder is DIR, else $RIVULO_APP_DIR, else the program's
 // own folder for a build tree or portable copy and the per-user data folder
-// for an installed one (web/folders.h).
+// for an installed one (files/folders.h).
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "files/files.h"
+#include "files/folders.h"
 #include "shell/window/actions.h"
 #include "shell/window/main_window.h"
 #include "skin/icon.h"
-#include "web/files.h"
-#include "web/folders.h"
-#include "web/translations.h"
+#include "text/translations.h"
 
 int main(int argc, char* argv[]) {
   // The browser engine behind the final-address resolver needs it before

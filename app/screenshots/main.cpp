@@ -24,11 +24,11 @@
 #include <cstdio>
 #include <functional>
 
+#include "files/files.h"
 #include "shell/window/actions.h"
 #include "shell/window/main_window.h"
 #include "skin/icon.h"
-#include "web/files.h"
-#include "web/translations.h"
+#include "text/translations.h"
 
 namespace {
 

@@ -27,11 +27,11 @@
 
 #include "context/context.h"
 #include "export/run.h"
+#include "files/files.h"
 #include "front/control_actions.h"
 #include "front/headless_ui.h"
 #include "sandbox/world.h"
 #include "shell/startup.h"
-#include "web/files.h"
 
 using namespace rivulo;
 

@@ -14,9 +14,9 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "net/http.h"
 #include "sandbox/server.h"
 #include "sandbox/webtest_routes.h"
-#include "web/http.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "web/folders.h"
+#include "files/folders.h"
 #include "world.h"
 
 #ifdef Q_OS_WIN

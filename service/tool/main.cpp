@@ -12,9 +12,9 @@
 #include <QTextStream>
 
 #include "servicekit.h"
+#include "text/text.h"
 #include "update/signature.h"
 #include "update/update.h"
-#include "web/text.h"
 
 namespace {
 

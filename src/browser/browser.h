@@ -6,7 +6,7 @@
 #include <QString>
 #include <memory>
 
-#include "web/http.h"
+#include "net/http.h"
 
 namespace rivulo {
 // A resolver over a hidden browser page; null when no browser engine can run

@@ -4,8 +4,8 @@
 
 #include "collect/collect.h"
 #include "context/context.h"
-#include "web/files.h"
-#include "web/text.h"
+#include "files/files.h"
+#include "text/text.h"
 
 namespace rivulo {
 

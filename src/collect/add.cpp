@@ -13,14 +13,14 @@
 #include "collect/collect.h"
 #include "collect/listpage.h"
 #include "collect/resolve.h"
+#include "config/service.h"
 #include "context/context.h"
+#include "files/files.h"
+#include "net/address.h"
+#include "net/http.h"
+#include "net/pause.h"
 #include "prompts/openweb.h"
-#include "web/files.h"
-#include "web/http.h"
-#include "web/pause.h"
-#include "web/address.h"
-#include "web/service.h"
-#include "web/text.h"
+#include "text/text.h"
 
 namespace rivulo {
 

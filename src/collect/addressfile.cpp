@@ -9,9 +9,9 @@
 #include "collect/actions.h"
 #include "collect/collect.h"
 #include "context/context.h"
-#include "web/address.h"
-#include "web/files.h"
-#include "web/text.h"
+#include "files/files.h"
+#include "net/address.h"
+#include "text/text.h"
 
 namespace rivulo {
 

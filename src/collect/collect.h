@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "web/address.h"
+#include "net/address.h"
 
 namespace rivulo {
 

@@ -1,7 +1,7 @@
 #include "collect/listpage.h"
 
-#include "web/slotpairs.h"
-#include "web/text.h"
+#include "config/slotpairs.h"
+#include "text/text.h"
 
 namespace rivulo {
 

@@ -13,8 +13,8 @@
 #include <QStringList>
 #include <optional>
 
-#include "web/address.h"
-#include "web/text.h"
+#include "net/address.h"
+#include "text/text.h"
 
 namespace rivulo {
 

@@ -1,8 +1,8 @@
 #include "collect/resolve.h"
 
-#include "platform/top.h"
 #include "context/context.h"
-#include "web/http.h"
+#include "net/http.h"
+#include "platform/top.h"
 
 namespace rivulo {
 

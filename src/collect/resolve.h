@@ -10,7 +10,7 @@
 
 #include <QString>
 
-#include "web/address.h"
+#include "net/address.h"
 
 namespace rivulo {
 

@@ -1,7 +1,7 @@
 #include "context/context.h"
 
-#include "web/files.h"
-#include "web/service.h"
+#include "config/service.h"
+#include "files/files.h"
 
 namespace rivulo {
 

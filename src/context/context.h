@@ -13,7 +13,9 @@
 #include <functional>
 #include <memory>
 
+#include "config/config.h"
 #include "context/itemlist.h"
+#include "net/http.h"
 #include "platform/credentials.h"
 #include "platform/top.h"
 #include "prompts/prompts.h"
@@ -21,8 +23,6 @@
 #include "settings/replacement.h"
 #include "update/update.h"
 #include "watermark/render.h"
-#include "web/config.h"
-#include "web/http.h"
 
 namespace rivulo {
 

@@ -1,6 +1,6 @@
 #include "context/itemlist.h"
 
-#include "web/text.h"
+#include "text/text.h"
 
 namespace rivulo {
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "web/text.h"
+#include "text/text.h"
 
 namespace rivulo {
 

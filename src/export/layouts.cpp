@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "export/mainvalues.h"
-#include "web/md5.h"
-#include "web/text.h"
+#include "text/md5.h"
+#include "text/text.h"
 
 namespace rivulo {
 

@@ -1,7 +1,7 @@
 #include "export/mainvalues.h"
 
 #include "export/adjust.h"
-#include "web/text.h"
+#include "text/text.h"
 
 namespace rivulo {
 

@@ -5,9 +5,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "web/files.h"
-#include "web/md5.h"
-#include "web/text.h"
+#include "files/files.h"
+#include "text/md5.h"
+#include "text/text.h"
 
 namespace rivulo {
 

@@ -7,8 +7,8 @@
 #include <map>
 #include <vector>
 
-#include "web/md5.h"
-#include "web/text.h"
+#include "text/md5.h"
+#include "text/text.h"
 
 namespace rivulo {
 

@@ -13,17 +13,17 @@
 #include <map>
 #include <vector>
 
+#include "config/service.h"
 #include "context/context.h"
 #include "export/adjust.h"
 #include "export/layouts.h"
 #include "export/mainvalues.h"
 #include "export/paths.h"
 #include "export/pictures.h"
+#include "files/files.h"
 #include "platform/top.h"
+#include "text/text.h"
 #include "watermark/picturefile.h"
-#include "web/files.h"
-#include "web/service.h"
-#include "web/text.h"
 
 namespace rivulo {
 

@@ -4,7 +4,7 @@
 
 #include "context/context.h"
 #include "front/ui.h"
-#include "web/text.h"
+#include "text/text.h"
 
 namespace rivulo {
 

@@ -1,6 +1,6 @@
 #include "front/controlrules.h"
 
-#include "web/text.h"
+#include "text/text.h"
 
 namespace rivulo {
 

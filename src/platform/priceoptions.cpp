@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "web/text.h"
+#include "text/text.h"
 
 namespace rivulo {
 

@@ -4,11 +4,11 @@
 #include <QMessageAuthenticationCode>
 #include <algorithm>
 
+#include "config/service.h"
+#include "net/http.h"
 #include "platform/priceoptions.h"
-#include "web/http.h"
-#include "web/md5.h"
-#include "web/service.h"
-#include "web/text.h"
+#include "text/md5.h"
+#include "text/text.h"
 
 namespace rivulo {
 

@@ -16,9 +16,9 @@
 #include <memory>
 #include <utility>
 
+#include "net/http.h"
 #include "platform/credentials.h"
 #include "platform/priceoptions.h"
-#include "web/http.h"
 
 namespace rivulo {
 

@@ -2,9 +2,9 @@
 
 #include <QDesktopServices>
 
+#include "net/http.h"
 #include "prompts/prompts.h"
-#include "web/http.h"
-#include "web/text.h"
+#include "text/text.h"
 
 namespace rivulo {
 

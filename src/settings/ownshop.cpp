@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "config/service.h"
+#include "config/slotpairs.h"
+#include "net/http.h"
 #include "platform/top.h"
-#include "web/http.h"
-#include "web/service.h"
-#include "web/slotpairs.h"
-#include "web/text.h"
+#include "text/text.h"
 
 namespace rivulo {
 

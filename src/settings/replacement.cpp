@@ -2,8 +2,8 @@
 
 #include <QStringList>
 
-#include "web/files.h"
-#include "web/text.h"
+#include "files/files.h"
+#include "text/text.h"
 
 namespace rivulo {
 

@@ -6,7 +6,7 @@
 #include <QSaveFile>
 #include <QSet>
 
-#include "web/files.h"
+#include "files/files.h"
 
 namespace rivulo {
 

@@ -7,7 +7,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 
-#include "web/config.h"
+#include "config/config.h"
 
 namespace rivulo {
 

@@ -4,14 +4,14 @@
 #include <QProcess>
 #include <cmath>
 
+#include "config/config.h"
+#include "config/service.h"
+#include "files/files.h"
+#include "net/http.h"
 #include "prompts/prompts.h"
+#include "text/text.h"
 #include "update/signature.h"
 #include "update/updater_files.h"
-#include "web/config.h"
-#include "web/files.h"
-#include "web/http.h"
-#include "web/service.h"
-#include "web/text.h"
 
 namespace rivulo {
 

@@ -6,7 +6,7 @@
 #include <QTemporaryFile>
 #include <filesystem>
 
-#include "web/files.h"
+#include "files/files.h"
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>

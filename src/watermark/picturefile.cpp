@@ -9,9 +9,9 @@
 #include <QTemporaryFile>
 #include <filesystem>
 
+#include "files/files.h"
+#include "text/text.h"
 #include "watermark/render.h"
-#include "web/files.h"
-#include "web/text.h"
 
 namespace rivulo {
 

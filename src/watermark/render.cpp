@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "files/files.h"
 #include "watermark/samples.h"
-#include "web/files.h"
 
 namespace rivulo {
 

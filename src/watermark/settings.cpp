@@ -3,8 +3,8 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "web/files.h"
-#include "web/text.h"
+#include "files/files.h"
+#include "text/text.h"
 
 namespace rivulo {
 

@@ -19,15 +19,15 @@
 
 #include "context/context.h"
 #include "export/run.h"
+#include "files/files.h"
 #include "front/control_actions.h"
 #include "front/headless_ui.h"
+#include "net/http.h"
 #include "server.h"
 #include "servicekit.h"
 #include "shell/startup.h"
+#include "text/text.h"
 #include "update/signature.h"
-#include "web/files.h"
-#include "web/http.h"
-#include "web/text.h"
 #include "world.h"
 
 #ifndef Q_OS_WIN

@@ -14,13 +14,13 @@
 #include <memory>
 
 #include "context/context.h"
+#include "files/files.h"
 #include "front/control_actions.h"
 #include "front/headless_ui.h"
 #include "gateway.h"
 #include "servicekit.h"
 #include "shell/startup.h"
-#include "web/files.h"
-#include "web/text.h"
+#include "text/text.h"
 #include "world.h"
 
 namespace collecttest {

@@ -7,7 +7,7 @@
 
 #include "collect/collect.h"
 #include "collect_world.h"
-#include "web/service.h"
+#include "config/service.h"
 
 using namespace rivulo;
 using namespace collecttest;

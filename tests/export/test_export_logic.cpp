@@ -10,10 +10,10 @@
 #include "export/paths.h"
 #include "export/pictures.h"
 #include "export/run.h"
+#include "files/files.h"
 #include "front/control_actions.h"
 #include "front/headless_ui.h"
-#include "web/files.h"
-#include "web/md5.h"
+#include "text/md5.h"
 
 using namespace rivulo;
 

@@ -24,8 +24,10 @@
 #include "export/paths.h"
 #include "export/pictures.h"
 #include "export/run.h"
+#include "files/files.h"
 #include "front/control_actions.h"
 #include "front/headless_ui.h"
+#include "net/http.h"
 #include "sandbox/gateway.h"
 #include "sandbox/pictures.h"
 #include "sandbox/tls.h"
@@ -33,13 +35,11 @@
 #include "settings/replacement.h"
 #include "shell/startup.h"
 #include "testfiles.h"
+#include "text/md5.h"
+#include "text/text.h"
 #include "watermark/compare.h"
 #include "watermark/picturefile.h"
 #include "watermark/render.h"
-#include "web/files.h"
-#include "web/http.h"
-#include "web/md5.h"
-#include "web/text.h"
 
 using namespace rivulo;
 

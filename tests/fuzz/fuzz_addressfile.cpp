@@ -3,7 +3,7 @@
 // fields that qualify.
 #include "collect/addressfile.h"
 #include "fuzz.h"
-#include "web/text.h"
+#include "text/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));

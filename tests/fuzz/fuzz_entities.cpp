@@ -1,7 +1,7 @@
 // DecodeEntities in one pass gives exactly what the eight replacements, one
 // after the other over the whole text, give.
 #include "fuzz.h"
-#include "web/text.h"
+#include "text/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString text = fuzz::Text(data, size);

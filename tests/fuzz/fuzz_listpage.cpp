@@ -3,7 +3,7 @@
 // number found in the page, and the list addresses are made without fault.
 #include "collect/listpage.h"
 #include "fuzz.h"
-#include "web/text.h"
+#include "text/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QStringList p = fuzz::Parts(data, size, 3);

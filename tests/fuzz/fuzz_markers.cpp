@@ -3,7 +3,7 @@
 // replacement, MarkerFinder agrees with indexOf for growing positions,
 // CleansToEmpty with CleanText, and ItemIdFromUrl gives a part of the text.
 #include "fuzz.h"
-#include "web/text.h"
+#include "text/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QStringList p = fuzz::Parts(data, size, 4);

@@ -6,8 +6,8 @@
 
 #include "export/adjust.h"
 #include "export/paths.h"
+#include "files/files.h"
 #include "fuzz.h"
-#include "web/files.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "export/adjust.h"
 #include "export/pictures.h"
 #include "fuzz.h"
-#include "web/text.h"
+#include "text/text.h"
 
 namespace {
 

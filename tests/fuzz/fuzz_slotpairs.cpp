@@ -1,7 +1,7 @@
 // The companion service's value "#" index "#" pages: any text fills at most
 // the table's slots, and the written form reads back to the same slots.
+#include "config/slotpairs.h"
 #include "fuzz.h"
-#include "web/slotpairs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QStringList table(51);

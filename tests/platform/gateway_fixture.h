@@ -10,12 +10,12 @@
 #include <memory>
 
 #include "catalog.h"
+#include "config/service.h"
 #include "gateway.h"
+#include "net/http.h"
+#include "platform/priceoptions.h"
 #include "platform/top.h"
 #include "server.h"
-#include "platform/priceoptions.h"
-#include "web/http.h"
-#include "web/service.h"
 
 namespace testing {
 

@@ -12,7 +12,7 @@
 
 #include "gateway_fixture.h"
 #include "pictures.h"
-#include "web/text.h"
+#include "text/text.h"
 
 using namespace Qt::StringLiterals;
 

@@ -8,7 +8,7 @@
 #include <httplib.h>
 
 #include "gateway_fixture.h"
-#include "web/text.h"
+#include "text/text.h"
 
 using testing::GatewayWorld;
 using testing::kNow;

@@ -10,17 +10,17 @@
 #include <QtTest>
 
 #include "catalog.h"
+#include "config/config.h"
+#include "config/slotpairs.h"
+#include "files/files.h"
+#include "net/http.h"
 #include "platform/credentials.h"
 #include "server.h"
 #include "servicekit.h"
 #include "static_site.h"
-#include "update/signature.h"
-#include "web/config.h"
-#include "web/files.h"
-#include "web/http.h"
-#include "web/slotpairs.h"
-#include "web/text.h"
 #include "testfiles.h"
+#include "text/text.h"
+#include "update/signature.h"
 
 using namespace rivulo;
 

@@ -6,10 +6,10 @@
 #include <QtTest>
 
 #include "context/context.h"
+#include "files/files.h"
 #include "prompts/headless_prompts.h"
 #include "settings/window/app_params_window.h"
 #include "shell/window/widgets.h"
-#include "web/files.h"
 
 using namespace rivulo;
 

@@ -3,8 +3,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "files/files.h"
 #include "settings/appparams.h"
-#include "web/files.h"
 #include "testfiles.h"
 
 using namespace rivulo;

@@ -2,8 +2,8 @@
 // the replacements.
 #include <QtTest>
 
+#include "files/files.h"
 #include "settings/replacement.h"
-#include "web/files.h"
 
 using namespace rivulo;
 

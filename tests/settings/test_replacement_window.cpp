@@ -6,9 +6,9 @@
 #include <QtTest>
 
 #include "context/context.h"
+#include "files/files.h"
 #include "prompts/headless_prompts.h"
 #include "settings/window/replacement_window.h"
-#include "web/files.h"
 
 using namespace rivulo;
 

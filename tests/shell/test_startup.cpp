@@ -6,7 +6,9 @@
 #include <QtTest>
 #include <memory>
 
+#include "config/service.h"
 #include "context/context.h"
+#include "files/files.h"
 #include "prompts/headless_prompts.h"
 #include "server.h"
 #include "servicekit.h"
@@ -14,8 +16,6 @@
 #include "skin/draw.h"
 #include "skin/skinfile.h"
 #include "static_site.h"
-#include "web/files.h"
-#include "web/service.h"
 
 using namespace rivulo;
 

@@ -7,14 +7,14 @@
 
 #include <QtTest>
 
+#include "config/config.h"
+#include "files/files.h"
 #include "settings/appparams.h"
 #include "settings/replacement.h"
+#include "testfiles.h"
 #include "watermark/picturefile.h"
 #include "watermark/render.h"
 #include "watermark/settings.h"
-#include "web/config.h"
-#include "web/files.h"
-#include "testfiles.h"
 
 using namespace rivulo;
 

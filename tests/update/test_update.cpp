@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "context/context.h"
+#include "files/files.h"
 #include "prompts/headless_prompts.h"
 #include "server.h"
 #include "shell/startup.h"
@@ -17,7 +18,6 @@
 #include "testfiles.h"
 #include "update/signature.h"
 #include "update/update.h"
-#include "web/files.h"
 #include "world.h"
 
 #ifndef Q_OS_WIN

@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "files/files.h"
 #include "update/update.h"
-#include "web/files.h"
 
 using namespace rivulo;
 

@@ -5,14 +5,14 @@
 #include <QImageWriter>
 #include <QtTest>
 
+#include "files/files.h"
 #include "sandbox/pictures.h"
+#include "testfiles.h"
 #include "watermark/compare.h"
 #include "watermark/picturefile.h"
 #include "watermark/render.h"
 #include "watermark/samples.h"
 #include "watermark/settings.h"
-#include "web/files.h"
-#include "testfiles.h"
 
 using namespace rivulo;
 

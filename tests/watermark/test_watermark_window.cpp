@@ -9,12 +9,12 @@
 #include <QtTest>
 
 #include "context/context.h"
+#include "files/files.h"
 #include "prompts/headless_prompts.h"
 #include "sandbox/pictures.h"
 #include "watermark/picturefile.h"
 #include "watermark/samples.h"
 #include "watermark/window/watermark_window.h"
-#include "web/files.h"
 
 using namespace rivulo;
 

@@ -3,8 +3,8 @@
 // that must not pass for one.
 #include <QtTest>
 
-#include "web/address.h"
-#include "web/config.h"
+#include "config/config.h"
+#include "net/address.h"
 
 using namespace rivulo;
 

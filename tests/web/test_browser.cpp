@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "browser/browser.h"
+#include "net/http.h"
 #include "sandbox/server.h"
 #include "sandbox/tls.h"
 #include "sandbox/webtest_routes.h"
-#include "web/http.h"
 
 using namespace rivulo;
 using std::chrono::milliseconds;

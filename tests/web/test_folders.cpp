@@ -4,7 +4,7 @@
 // paths are decided here too.
 #include <QTest>
 
-#include "web/folders.h"
+#include "files/folders.h"
 
 using namespace rivulo;
 using Kind = FolderChoice::Kind;

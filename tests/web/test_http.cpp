@@ -7,12 +7,12 @@
 #include <QtTest>
 #include <memory>
 
+#include "config/config.h"
+#include "files/files.h"
+#include "net/http.h"
 #include "sandbox/server.h"
 #include "sandbox/tls.h"
 #include "sandbox/webtest_routes.h"
-#include "web/config.h"
-#include "web/files.h"
-#include "web/http.h"
 
 using namespace rivulo;
 using std::chrono::milliseconds;

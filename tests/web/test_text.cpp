@@ -4,9 +4,9 @@
 #include <clocale>
 #include <string>
 
-#include "web/md5.h"
-#include "web/slotpairs.h"
-#include "web/text.h"
+#include "config/slotpairs.h"
+#include "text/md5.h"
+#include "text/text.h"
 
 using namespace rivulo;
 

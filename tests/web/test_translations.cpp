@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QTest>
 
-#include "web/translations.h"
+#include "text/translations.h"
 
 using namespace rivulo;
 

@@ -13,6 +13,9 @@
 #include <QScreen>
 #include <QtTest>
 
+#include "config/config.h"
+#include "config/service.h"
+#include "files/files.h"
 #include "front/controlrules.h"
 #include "front/controls.h"
 #include "prompts/openweb.h"
@@ -22,9 +25,6 @@
 #include "skin/draw.h"
 #include "skin/skinfile.h"
 #include "skin/window/caption.h"
-#include "web/config.h"
-#include "web/files.h"
-#include "web/service.h"
 
 using namespace rivulo;
 

@@ -15,17 +15,17 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "files/files.h"
 #include "prompts/openweb.h"
 #include "shell/startup.h"
 #include "shell/window/actions.h"
 #include "shell/window/main_window.h"
+#include "shell/window/widgets.h"
 #include "skin/store.h"
 #include "skin/window/border.h"
 #include "skin/window/caption.h"
+#include "text/text.h"
 #include "watermark/window/watermark_window.h"
-#include "web/files.h"
-#include "shell/window/widgets.h"
-#include "web/text.h"
 #include "world.h"
 
 using namespace rivulo;

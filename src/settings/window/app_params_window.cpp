@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "config/service.h"
 #include "context/context.h"
+#include "files/files.h"
 #include "prompts/openweb.h"
 #include "shell/window/widgets.h"
-#include "web/files.h"
-#include "web/service.h"
 
 namespace rivulo {
 

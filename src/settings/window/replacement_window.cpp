@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "context/context.h"
+#include "files/files.h"
 #include "shell/window/widgets.h"
-#include "web/files.h"
 
 namespace rivulo {
 

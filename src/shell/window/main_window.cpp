@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "config/config.h"
+#include "config/service.h"
 #include "front/control_actions.h"
 #include "front/controlrules.h"
 #include "front/controls.h"
@@ -27,8 +29,6 @@
 #include "skin/store.h"
 #include "skin/window/border.h"
 #include "skin/window/caption.h"
-#include "web/config.h"
-#include "web/service.h"
 
 namespace rivulo {
 

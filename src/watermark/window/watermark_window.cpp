@@ -14,9 +14,9 @@
 #include <QVBoxLayout>
 
 #include "context/context.h"
+#include "files/files.h"
 #include "shell/window/widgets.h"
 #include "watermark/samples.h"
-#include "web/files.h"
 
 namespace rivulo {
 

@@ -1,4 +1,4 @@
-#include "web/config.h"
+#include "config/config.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "web/files.h"
+#include "files/files.h"
 
 namespace rivulo {
 

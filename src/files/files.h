@@ -8,7 +8,7 @@
 
 namespace rivulo {
 
-// The application folder (web/folders.h): the folder set here, else the one
+// The application folder (files/folders.h): the folder set here, else the one
 // named by the environment variable RIVULO_APP_DIR, else the executable's
 // folder for a build tree or portable copy and the per-user data folder for
 // an installed one (made on first use).

@@ -1,8 +1,8 @@
-#include "web/md5.h"
+#include "text/md5.h"
 
 #include <QCryptographicHash>
 
-#include "web/text.h"
+#include "text/text.h"
 
 namespace rivulo {
 

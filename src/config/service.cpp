@@ -1,4 +1,4 @@
-#include "web/service.h"
+#include "config/service.h"
 
 namespace rivulo {
 

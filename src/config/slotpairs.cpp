@@ -1,6 +1,6 @@
-#include "web/slotpairs.h"
+#include "config/slotpairs.h"
 
-#include "web/text.h"
+#include "text/text.h"
 
 namespace rivulo {
 

@@ -1,4 +1,4 @@
-#include "web/folders.h"
+#include "files/folders.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
-#include "web/picturebody.h"
+#include "net/picturebody.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
 
-#include "web/http.h"
+#include "net/http.h"
 
 namespace rivulo {
 

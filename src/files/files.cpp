@@ -1,4 +1,4 @@
-#include "web/files.h"
+#include "files/files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,7 +16,7 @@
 #include <cerrno>
 #endif
 
-#include "web/folders.h"
+#include "files/folders.h"
 
 namespace rivulo {
 

@@ -17,7 +17,7 @@
 #include <functional>
 #include <memory>
 
-#include "web/picturebody.h"
+#include "net/picturebody.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;

@@ -1,4 +1,4 @@
-#include "web/http.h"
+#include "net/http.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -12,9 +12,9 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "web/config.h"
-#include "web/files.h"
-#include "web/text.h"
+#include "config/config.h"
+#include "files/files.h"
+#include "text/text.h"
 
 namespace rivulo {
 

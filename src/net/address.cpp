@@ -1,9 +1,9 @@
-#include "web/address.h"
+#include "net/address.h"
 
 #include <optional>
 
-#include "web/config.h"
-#include "web/text.h"
+#include "config/config.h"
+#include "text/text.h"
 
 namespace rivulo {
 

@@ -1,4 +1,4 @@
-#include "web/pause.h"
+#include "net/pause.h"
 
 #include <QEventLoop>
 #include <QTimer>
