@@ -930,7 +930,7 @@ void ExportRun::DownloadDescriptionPictures(ItemWork& work, const QStringList& a
                                ctx_.config.Text(QStringLiteral("watermark/statistics_host"))) ==
               WatermarkOutcome::WriteFailed) {
         ++result_.watermarkFailed;
-        item.failedPictures.append({item.address, TrimBlanks(address)});
+        item.failedPictures.append({item.address, TrimBlanks(address), QString()});
       }
     }
     prompts_.Pump();
