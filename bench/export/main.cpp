@@ -52,6 +52,10 @@ namespace {
 
 const QString kDemoShop = QStringLiteral("青柠小铺");
 const QString kBenchShop = QStringLiteral("测速小铺");
+// The demo shop written the way shops write today: its pictures are
+// protocol-relative, so they are fetched over https, which only the world
+// started with --tls serves. The benchmark's world speaks plain http.
+const QString kTlsOnlyShop = QStringLiteral("拾光家居旗舰店");
 
 // Where the shops of the cases come from beside the demo catalog, and the
 // faults of a "/fail" case.
@@ -109,7 +113,7 @@ QByteArray ReadFile(const QString& path) {
 }
 
 // A shop of `count` items, made of the demo catalog's items (deleted ones
-// left out) with fresh ids, titles and picture paths, so that no two items
+// and those of the shop that needs https left out) with fresh ids, titles and picture paths, so that no two items
 // share a picture or a description folder.
 QByteArray GeneratedCatalog(int count) {
   const QJsonObject demo =
@@ -118,7 +122,9 @@ QByteArray GeneratedCatalog(int count) {
           .object();
   QList<QJsonObject> models;
   for (const QJsonValue& v : demo.value(QStringLiteral("items")).toArray())
-    if (!v.toObject().value(QStringLiteral("deleted")).toBool()) models.append(v.toObject());
+    if (!v.toObject().value(QStringLiteral("deleted")).toBool() &&
+        v.toObject().value(QStringLiteral("nick")).toString() != kTlsOnlyShop)
+      models.append(v.toObject());
 
   QJsonArray items;
   QJsonArray ids;
