@@ -221,6 +221,7 @@ class ExportRun {
  private:
   // The start of the run; false when it ends before the first item.
   bool Prepare();
+  void AskRunTexts();
   // Ends the run before its first item with `message` and `path`; false.
   bool StopBeforeFirstItem(ExportResult::Stop why, const QString& path, const QString& message);
   void PrepareSpool();
@@ -448,9 +449,14 @@ bool ExportRun::Prepare() {
   pictureReport_.setFileName(JoinPath(pictureFolder_, kPictureReportName));
   if (pictureReport_.exists()) pictureReport_.remove();
   PrepareSpool();
+  AskRunTexts();
+  return true;
+}
 
-  // The run's four texts, asked for in this order; with items in flight
-  // they are all sent at once.
+// The run's four texts, asked for in this order; with items in flight they
+// are all sent at once. The status line says the run has begun after the
+// first of them.
+void ExportRun::AskRunTexts() {
   QStringList textAddresses;
   for (const char* page : {"/copy_s1.asp", "/copy_s2.asp", "/copy_s3.asp", "/copy_s6.asp"})
     textAddresses << RunServiceTextAddress(ctx_, QLatin1String(page));
@@ -469,7 +475,6 @@ bool ExportRun::Prepare() {
   texts_.mainFieldList = text(2);
   texts_.pictureSpaceMarker = text(3);
   spaceMarkers_ = PictureSpaceMarkers(texts_.pictureSpaceMarker);
-  return true;
 }
 
 bool ExportRun::StopBeforeFirstItem(ExportResult::Stop why, const QString& path,
