@@ -1,5 +1,7 @@
 #include "tls.h"
 
+#include <QFile>
+
 #include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/evp.h>
@@ -99,6 +101,12 @@ std::unique_ptr<TlsAuthority> TlsAuthority::Make() {
   made->leafPem_ = PemOf(made->leaf_);
   if (made->caPem_.isEmpty() || made->leafPem_.isEmpty()) return nullptr;
   return made;
+}
+
+bool TlsAuthority::WriteCaFile(const QString& path) const {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+         file.write(caPem_) == caPem_.size() && file.flush();
 }
 
 TlsAuthority::~TlsAuthority() {

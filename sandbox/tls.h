@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <memory>
 
 typedef struct x509_st X509;
@@ -22,6 +23,9 @@ class TlsAuthority {
 
   // The authority's certificate in PEM, what web/ca_file names.
   QByteArray CaPem() const { return caPem_; }
+  // Writes CaPem() as the file `path`, replacing it; false when it was not
+  // written whole.
+  bool WriteCaFile(const QString& path) const;
   // The server certificate in PEM.
   QByteArray ServerPem() const { return leafPem_; }
   // The server certificate and its key (owned here).

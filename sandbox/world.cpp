@@ -193,9 +193,7 @@ bool World::MakeAuthority(QString* error) {
   tlsFolder_ = std::make_unique<QTemporaryDir>();
   caFile_ =
       tlsFolder_->isValid() ? tlsFolder_->filePath(QStringLiteral("sandbox-ca.pem")) : QString();
-  QFile ca(caFile_);
-  if (!tls_ || caFile_.isEmpty() || !ca.open(QIODevice::WriteOnly) ||
-      ca.write(tls_->CaPem()) != tls_->CaPem().size() || !ca.flush()) {
+  if (!tls_ || caFile_.isEmpty() || !tls_->WriteCaFile(caFile_)) {
     Fail(error, QStringLiteral("cannot make the certificate authority"));
     Stop();
     return false;
@@ -350,9 +348,7 @@ bool World::WriteIni(const QString& appDir, QString* error,
   if (tls_ && !overrides.contains(QStringLiteral("web/ca_file"))) {
     const QString caPath = rivulo::JoinPath(QDir::toNativeSeparators(folder.absoluteFilePath()),
                                             QStringLiteral("sandbox-ca.pem"));
-    QFile ca(caPath);
-    if (!ca.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        ca.write(tls_->CaPem()) != tls_->CaPem().size() || !ca.flush()) {
+    if (!tls_->WriteCaFile(caPath)) {
       Fail(error, QStringLiteral("cannot write \"%1\"").arg(caPath));
       return false;
     }

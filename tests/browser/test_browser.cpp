@@ -95,9 +95,7 @@ class TestBrowser : public QObject {
     QString caFile;
     if (!trust.isEmpty()) {
       caFile = dir.filePath("ca.pem");
-      QFile file(caFile);
-      QVERIFY(file.open(QIODevice::WriteOnly));
-      file.write((trust == "own" ? own : other)->CaPem());
+      QVERIFY((trust == "own" ? own : other)->WriteCaFile(caFile));
     }
     Http http(milliseconds(500), milliseconds(30000));
     http.SetResolverFactory([caFile] { return MakeBrowserResolverTrusting(caFile); });
@@ -130,10 +128,7 @@ class TestBrowser : public QObject {
     QVERIFY(own && other);
     QTemporaryDir dir;
     const QString caFile = dir.filePath("ca.pem");
-    QFile file(caFile);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write((ownAuthority ? own : other)->CaPem());
-    file.close();
+    QVERIFY((ownAuthority ? own : other)->WriteCaFile(caFile));
     const QList<QSslCertificate> chain = QSslCertificate::fromData(own->ServerPem(), QSsl::Pem);
     QCOMPARE(chain.size(), 1);
     QCOMPARE(ChainTrustedBy(chain, host, caFile), trusted);

@@ -420,7 +420,7 @@ class TestHttp : public QObject {
     QVERIFY(secure.Root().startsWith(QLatin1String("https://127.0.0.1:")));
     if (!trust.isEmpty()) {
       const QString caFile = Target(QStringLiteral("ca.pem"));
-      QVERIFY(WriteAll(caFile, (trust == QLatin1String("own") ? own : other)->CaPem()));
+      QVERIFY((trust == QLatin1String("own") ? own : other)->WriteCaFile(caFile));
       Config config;
       config.Set(QStringLiteral("web/ca_file"), caFile);
       http_ = std::make_unique<Http>(config);
