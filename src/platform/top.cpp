@@ -216,7 +216,7 @@ bool TopClient::EnsureCredentialPool() {
   if (lastTried) credentials_.MakeCurrent(*lastTried);
 
   if (credentials_.pool.isEmpty()) return false;
-  const AppCredential chosen = credentials_.pool.at(random_.bounded(int(credentials_.pool.size())));
+  const AppCredential chosen = credentials_.Drawn(random_);
   while (settings_.size() <= slot::kChosenKey) settings_.append(QString());
   settings_[slot::kChosenSecret] = chosen.secret;
   settings_[slot::kChosenKey] = chosen.key;
